@@ -1,0 +1,88 @@
+#include "comms/COM_LVL00.h"
+
+#include "app/Dat_unit.h"
+#include "comms/Com_lvl1.h"
+#include "comms/StationUpcalls.h"
+
+TCOM_LVL0_Serial* COM_LVL0_Serial = nullptr;
+TComLvl00State ComLvl00;
+
+TCOM_LVL0_Serial::TCOM_LVL0_Serial(std::unique_ptr<SerialPortComponent> port,
+                                   std::unique_ptr<LinkTimer> linkEstablish, std::unique_ptr<LinkTimer> retry,
+                                   std::unique_ptr<LinkTimer> activity)
+    : LinkEstablishTimer(std::move(linkEstablish)), RetryTimer(std::move(retry)),
+      ActivityTimer(std::move(activity)), ApdComPort1(std::move(port)) {
+    // As the module's form has them: the link request timer at the default second and
+    // enabled, the other two enabled at interval 0, so they do not run until given one.
+    LinkEstablishTimer->SetInterval(1000);
+    LinkEstablishTimer->SetEnabled(true);
+    RetryTimer->SetInterval(0);
+    RetryTimer->SetEnabled(true);
+    ActivityTimer->SetInterval(0);
+    ActivityTimer->SetEnabled(true);
+    LinkEstablishTimer->OnTimer = [this] { LinkEstablishTimerTimer(); };
+    RetryTimer->OnTimer = [this] { RetryTimerTimer(); };
+    ActivityTimer->OnTimer = [this] { ActivityTimerTimer(); };
+    ApdComPort1->OnTriggerAvail = [this](int count) { ApdComPort1TriggerAvail(count); };
+}
+
+TCOM_LVL0_Serial::~TCOM_LVL0_Serial() {
+    LinkEstablishTimer->OnTimer = nullptr;
+    RetryTimer->OnTimer = nullptr;
+    ActivityTimer->OnTimer = nullptr;
+    ApdComPort1->OnTriggerAvail = nullptr;
+    ApdComPort1->Close();
+}
+
+LinkTimer* TCOM_LVL0_Serial::Timer(int index) const {
+    switch (index) {
+    case 0: return LinkEstablishTimer.get();
+    case 1: return RetryTimer.get();
+    case 2: return ActivityTimer.get();
+    default: return nullptr;
+    }
+}
+
+void TCOM_LVL0_Serial::LinkEstablishTimerTimer() { LinkTimerExpired(0); }
+void TCOM_LVL0_Serial::RetryTimerTimer() { LinkTimerExpired(1); }
+void TCOM_LVL0_Serial::ActivityTimerTimer() { LinkTimerExpired(2); }
+
+void TCOM_LVL0_Serial::ApdComPort1TriggerAvail(int count) {
+    if (!ApdComPort1->IsOpen() || count <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t b = ApdComPort1->GetChar();
+        // The receiver is chosen per byte: a model chosen inside a link step applies at once.
+        if (Dat.SelectedModel == ModelAspen)
+            ReceiveShortFrameByte(b);
+        else
+            ReceiveLongFrameByte(b);
+    }
+    DrainReceivedFrames();
+}
+
+bool SerialPortIsOpen() { return COM_LVL0_Serial && COM_LVL0_Serial->ApdComPort1->IsOpen(); }
+
+bool OpenSerialPort() {
+    TCOM_LVL0_Serial& module = *COM_LVL0_Serial;
+    module.LinkEstablishTimer->SetEnabled(true);
+    module.RetryTimer->SetEnabled(true);
+    module.ActivityTimer->SetEnabled(true);
+    try {
+        module.ApdComPort1->SetComNumber(PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex));
+        module.ApdComPort1->SetAutoOpen(true);
+        module.ApdComPort1->Open();
+    } catch (const PortAlreadyOpenError&) {
+        Upcalls().ShowWrongComPortMessage();
+        return false;
+    }
+    return true;
+}
+
+void CloseSerialPort() {
+    TCOM_LVL0_Serial& module = *COM_LVL0_Serial;
+    module.LinkEstablishTimer->SetEnabled(false);
+    module.RetryTimer->SetEnabled(false);
+    module.ActivityTimer->SetEnabled(false);
+    module.ApdComPort1->SetAutoOpen(false);
+    module.ApdComPort1->Close();
+}

@@ -1,0 +1,6 @@
+#pragma once
+class QWidget;
+
+// Maximises the MDI child window that holds form, shows it and brings it to the front of its
+// area, activated. A form not inside an MDI child is only shown.
+void ShowMaximisedChild(QWidget* form);

@@ -1,0 +1,3 @@
+#include "StackFixture.h"
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) { StackFixture f; }
