@@ -10,13 +10,15 @@ TDatUnit Dat;
 
 void EncodeSettingsRecord(const TSettingsRecord& record, uint8_t (&bytes)[SettingsRecordSize]) {
     const auto index = static_cast<uint32_t>(record.ComPortIndex);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(index >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(index >> (8 * i));
     std::memcpy(bytes + 4, record.Reserved, sizeof record.Reserved);
 }
 
 void DecodeSettingsRecord(const uint8_t (&bytes)[SettingsRecordSize], TSettingsRecord& record) {
     uint32_t index = 0;
-    for (int i = 0; i < 4; ++i) index |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        index |= static_cast<uint32_t>(bytes[i]) << (8 * i);
     record.ComPortIndex = static_cast<int32_t>(index);
     std::memcpy(record.Reserved, bytes + 4, sizeof record.Reserved);
 }

@@ -26,7 +26,9 @@ struct TDatUnit {
 extern TDatUnit Dat;
 
 // COM number for a port index: the low 16 bits plus one, as an unsigned 16-bit number.
-inline uint16_t PortNumberFromIndex(int32_t index) { return static_cast<uint16_t>((index & 0xFFFF) + 1); }
+inline uint16_t PortNumberFromIndex(int32_t index) {
+    return static_cast<uint16_t>((index & 0xFFFF) + 1);
+}
 
 // Fills the settings record from the first 32 bytes of the file (a short file replaces only the
 // bytes it has) and gives the serial port module its port number. Silent on every failure: a

@@ -43,9 +43,15 @@ LinkTimer* TCOM_LVL0_Serial::Timer(int index) const {
     }
 }
 
-void TCOM_LVL0_Serial::LinkEstablishTimerTimer() { LinkTimerExpired(0); }
-void TCOM_LVL0_Serial::RetryTimerTimer() { LinkTimerExpired(1); }
-void TCOM_LVL0_Serial::ActivityTimerTimer() { LinkTimerExpired(2); }
+void TCOM_LVL0_Serial::LinkEstablishTimerTimer() {
+    LinkTimerExpired(0);
+}
+void TCOM_LVL0_Serial::RetryTimerTimer() {
+    LinkTimerExpired(1);
+}
+void TCOM_LVL0_Serial::ActivityTimerTimer() {
+    LinkTimerExpired(2);
+}
 
 void TCOM_LVL0_Serial::ApdComPort1TriggerAvail(int count) {
     if (!ApdComPort1->IsOpen() || count <= 0) return;
@@ -60,7 +66,9 @@ void TCOM_LVL0_Serial::ApdComPort1TriggerAvail(int count) {
     DrainReceivedFrames();
 }
 
-bool SerialPortIsOpen() { return COM_LVL0_Serial && COM_LVL0_Serial->ApdComPort1->IsOpen(); }
+bool SerialPortIsOpen() {
+    return COM_LVL0_Serial && COM_LVL0_Serial->ApdComPort1->IsOpen();
+}
 
 bool OpenSerialPort() {
     TCOM_LVL0_Serial& module = *COM_LVL0_Serial;

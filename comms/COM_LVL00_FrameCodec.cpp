@@ -8,7 +8,8 @@ constexpr std::array<uint16_t, 256> MakeFrameCheckTable() {
     std::array<uint16_t, 256> table{};
     for (int i = 0; i < 256; ++i) {
         uint16_t c = static_cast<uint16_t>(i);
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
         table[i] = c;
     }
     return table;
@@ -17,7 +18,8 @@ constexpr std::array<uint16_t, 256> FrameCheckTable = MakeFrameCheckTable();
 
 void WriteFrame(int length) {
     SerialPortComponent& port = *COM_LVL0_Serial->ApdComPort1;
-    for (int i = 0; i < length; ++i) port.PutChar(ComLvl00.TransmitFrameBuffer[i]);
+    for (int i = 0; i < length; ++i)
+        port.PutChar(ComLvl00.TransmitFrameBuffer[i]);
 }
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
@@ -29,16 +31,20 @@ uint16_t FrameCheckFeed(uint16_t reg, uint8_t byte) {
 
 uint16_t FrameCheck(const uint8_t* data, int n) {
     uint16_t reg = 0xFFFF;
-    for (int i = 0; i < n; ++i) reg = FrameCheckFeed(reg, data[i]);
+    for (int i = 0; i < n; ++i)
+        reg = FrameCheckFeed(reg, data[i]);
     return static_cast<uint16_t>(reg ^ 0xFFFF);
 }
 
-uint8_t HeadChecksum(uint8_t d1, uint8_t d2) { return static_cast<uint8_t>(SYN + DLE + STX + HeadDataFrame + d1 + d2); }
+uint8_t HeadChecksum(uint8_t d1, uint8_t d2) {
+    return static_cast<uint8_t>(SYN + DLE + STX + HeadDataFrame + d1 + d2);
+}
 
 bool SendLongFrame(const uint8_t* message) {
     const int n = message[0];
     int doubled = 0;
-    for (int i = 1; i <= n; ++i) doubled += message[i] == DLE;
+    for (int i = 1; i <= n; ++i)
+        doubled += message[i] == DLE;
     if (3 + n + doubled + 4 > TransmitFrameBufferSize) {
         ++ComLvl00.Stats.FramesRefusedTooLong;
         return false;
@@ -67,7 +73,8 @@ bool SendLongFrame(const uint8_t* message) {
     // The trace shows the data field as sent, doubling included; it is at most 249 bytes.
     uint8_t shown[TransmitFrameBufferSize];
     shown[0] = static_cast<uint8_t>(p - 3);
-    for (int i = 3; i < p; ++i) shown[i - 2] = buf[i];
+    for (int i = 3; i < p; ++i)
+        shown[i - 2] = buf[i];
     TraceFrame(shown, true);
     return true;
 }
@@ -82,20 +89,23 @@ bool SendShortFrame(const uint8_t* message) {
     buf[0] = SYN;
     buf[1] = DLE;
     buf[2] = STX;
-    for (int i = 1; i <= n; ++i) buf[2 + i] = message[i];
+    for (int i = 1; i <= n; ++i)
+        buf[2 + i] = message[i];
     int length = n + 3;
     if (n == 0 || message[1] != HeadAckFrame) {
         // The sum covers the header and the first three message bytes; a shorter message counts
         // its missing bytes as 0 rather than whatever an earlier frame left in the buffer.
         unsigned sum = SYN + DLE + STX;
-        for (int i = 1; i <= 3 && i <= n; ++i) sum += message[i];
+        for (int i = 1; i <= 3 && i <= n; ++i)
+            sum += message[i];
         buf[length++] = static_cast<uint8_t>(sum & 0xFF);
     }
     WriteFrame(length);
 
     uint8_t shown[TransmitFrameBufferSize];
     shown[0] = static_cast<uint8_t>(length - 3);
-    for (int i = 3; i < length; ++i) shown[i - 2] = buf[i];
+    for (int i = 3; i < length; ++i)
+        shown[i - 2] = buf[i];
     TraceFrame(shown, true);
     return true;
 }

@@ -6,8 +6,12 @@
 namespace {
 TComLvl00State& S = ComLvl00;
 
-int RingNext(int pos) { return (pos + 1) % RxFrameRingSize; }
-int RingPrev(int pos) { return (pos + RxFrameRingSize - 1) % RxFrameRingSize; }
+int RingNext(int pos) {
+    return (pos + 1) % RxFrameRingSize;
+}
+int RingPrev(int pos) {
+    return (pos + RxFrameRingSize - 1) % RxFrameRingSize;
+}
 
 // Bytes held by complete entries not yet drained.
 int UndrainedBytes() {
@@ -17,7 +21,9 @@ int UndrainedBytes() {
 }
 
 // Bytes of the entry being built, its length byte included.
-int InProgressBytes() { return (S.RingWritePos - S.RingMark + RxFrameRingSize) % RxFrameRingSize; }
+int InProgressBytes() {
+    return (S.RingWritePos - S.RingMark + RxFrameRingSize) % RxFrameRingSize;
+}
 
 // Starts a new entry at RingMark. Its length byte is cleared only where that place is free.
 void BeginEntry() {

@@ -1,0 +1,108 @@
+#include "StackFixture.h"
+#include "app/Dat_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    SettingsFile() {
+        dir = fs::temp_directory_path() / ("velmar-settings-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        path = (dir / SettingsFileName).string();
+        fs::remove(path);
+    }
+    ~SettingsFile() override { fs::remove_all(dir); }
+
+    void Write(const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<uint8_t> Read() {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    StackFixture stack;
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(SettingsFile, NoFileMeansCom1AndCom3IsSavedAsIndexTwo) {
+    stack.port->SetComNumber(9);
+    LoadSettings(path.c_str());
+    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 0);
+    EXPECT_EQ(stack.port->ComNumber(), 1);
+
+    Dat.SettingsRecord.ComPortIndex = 2;
+    SaveSettings(path.c_str());
+    std::vector<uint8_t> expected(32, 0);
+    expected[0] = 2;
+    EXPECT_EQ(Read(), expected);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+}
+
+TEST_F(SettingsFile, ReservedBytesAreWrittenBackUnchanged) {
+    std::vector<uint8_t> bytes(32);
+    for (int i = 0; i < 32; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + 5);
+    bytes[0] = 1;
+    bytes[1] = bytes[2] = bytes[3] = 0;
+    Write(bytes);
+    LoadSettings(path.c_str());
+    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 1);
+    EXPECT_EQ(stack.port->ComNumber(), 2);
+    fs::remove(path);
+    SaveSettings(path.c_str());
+    EXPECT_EQ(Read(), bytes);
+}
+
+TEST_F(SettingsFile, ShortAndLongFiles) {
+    struct {
+        std::vector<uint8_t> file;
+        int32_t index;
+        uint16_t port;
+    } cases[] = {
+        {{0x03, 0x00, 0x00, 0x00}, 3, 4},  {{0x07, 0x00, 0x00, 0x00}, 7, 8},
+        {{0x01, 0x02}, 0x0201, 0x0202},    {{}, 0, 1},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, -1, 0}, {{0x05, 0x00, 0x01, 0x00}, 0x10005, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        Dat = TDatUnit{};
+        Write(c.file);
+        LoadSettings(path.c_str());
+        EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, c.index);
+        EXPECT_EQ(stack.port->ComNumber(), c.port);
+    }
+
+    // A file longer than 32 bytes: only the first 32 count, and saving cuts it to 32.
+    std::vector<uint8_t> longer(40, 0xEE);
+    longer[0] = 2;
+    longer[1] = longer[2] = longer[3] = 0;
+    Write(longer);
+    LoadSettings(path.c_str());
+    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 2);
+    SaveSettings(path.c_str());
+    EXPECT_EQ(Read(), std::vector<uint8_t>(longer.begin(), longer.begin() + 32));
+}
+
+TEST_F(SettingsFile, FailuresAreSilent) {
+    fs::create_directories(path); // a folder where the file should be: neither read nor written
+    LoadSettings(path.c_str());
+    EXPECT_EQ(stack.port->ComNumber(), 1);
+    SaveSettings(path.c_str());
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+} // namespace

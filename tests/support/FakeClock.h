@@ -62,9 +62,13 @@ class FakeClock {
     std::vector<FakeTimer*> timers;
 };
 
-inline FakeTimer::FakeTimer(FakeClock& c) : clock(c) { clock.timers.push_back(this); }
+inline FakeTimer::FakeTimer(FakeClock& c) : clock(c) {
+    clock.timers.push_back(this);
+}
 inline FakeTimer::~FakeTimer() {
     auto& v = clock.timers;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
-inline void FakeTimer::Restart() { due = clock.now + interval; }
+inline void FakeTimer::Restart() {
+    due = clock.now + interval;
+}

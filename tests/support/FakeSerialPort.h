@@ -25,7 +25,8 @@ class FakeSerialPort : public SerialPortComponent {
     bool AutoOpen() const override { return autoOpen; }
     void Open() override {
         if (open) return;
-        if (failure == OpenFailure::Held) throw PortAlreadyOpenError("Permission error while locking the device");
+        if (failure == OpenFailure::Held)
+            throw PortAlreadyOpenError("Permission error while locking the device");
         if (failure == OpenFailure::Missing) throw PortOpenError("No such file or directory");
         open = true;
         ++openCount;
