@@ -39,10 +39,12 @@ sanitize:
 bench: build
 	./tools/run-benchmarks.sh $(BUILD_DIR)
 
+# Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer with the sanitizers).
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp)))
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMAR_FUZZ=ON > /dev/null
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	./tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs every benchmark binary of a build and prints its figures.
+set -euo pipefail
+build="${1:-build}"
+for b in "$build"/bench/bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" --benchmark_min_time=0.2
+done
