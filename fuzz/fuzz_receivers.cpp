@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (ComLvl00.RxFrameCount == before + 1) {
                 std::vector<uint8_t> entry;
                 const int length = ComLvl00.RxFrameRing[mark];
-                for (int k = 1; k <= length; ++k) entry.push_back(ComLvl00.RxFrameRing[(mark + k) % RxFrameRingSize]);
+                for (int k = 1; k <= length; ++k)
+                    entry.push_back(ComLvl00.RxFrameRing[(mark + k) % RxFrameRingSize]);
                 completed.push_back(entry);
             } else {
                 Check(ComLvl00.RxFrameCount == before);
