@@ -1,11 +1,108 @@
 #pragma once
-// The data link with the unit under test.
-// (Placeholder until the link lands: these are the operations the rest of the stack calls.)
+// The data link with the unit under test: for the Birch, Cedar and Larch a numbered link with
+// set-up by exchanged link requests, acknowledgements that grant send credit, retransmission and
+// supervision; for the Aspen a head link in which every message is acknowledged and repeated
+// until it is.
+//
+// Everything is driven by LinkStep, run once per received frame (in ComLvl00.CurrentFrame), once
+// per link timer expiry and once after a message has been queued. Steps nest: a decoder reached
+// from a step may queue a message and run LinkStep again. So a step marks its frame handled
+// before it calls upward, and a handler clears an expiry flag before acting on it.
+#include <cstdint>
+
+// Values of LinkState (the long-frame link only).
+constexpr uint8_t LinkLostReset = 1;
+constexpr uint8_t LinkLostWait = 2;
+constexpr uint8_t LinkEstablished = 3;
+
+// Type of a long frame, its byte 1 in CurrentFrame.
+constexpr uint8_t LinkRequestType = 0x01;
+constexpr uint8_t LinkAcknowledgeType = 0x02;
+constexpr uint8_t LinkTransferType = 0x04;
+
+// Most message bytes a link transfer carries: its length byte also counts the four header bytes.
+constexpr int LinkTransferMaxMessage = 255 - 4;
+constexpr int LinkMessageSize = 256;
+
+constexpr uint32_t LinkEstablishIntervalMs = 500;
+constexpr uint32_t RetryIntervalMs = 300;
+constexpr uint32_t ActivityIntervalMs = 15000;
+constexpr uint8_t RetriesPerTransfer = 11;
+constexpr uint8_t SupervisionExpiries = 5;
+constexpr uint8_t LinkRequestAttemptLimit = 20;
+
+constexpr const char* LinkTextLostReset = "Link Lost - Reset";
+constexpr const char* LinkTextLostWait = "Link Lost - Wait";
+constexpr const char* LinkTextEstablished = "Link Established ";
+constexpr const char* LinkTextRetrying = "Retrying ";
+
+// What the link refused or dropped, by reason.
+struct TComLvl1Stats {
+    // Queued messages whose link transfer could not be sent: more than 251 bytes, or a frame
+    // too long for the transmit buffer.
+    uint32_t TransfersDroppedTooLong = 0;
+    // Queued head messages whose head frame would not fit the transmit buffer.
+    uint32_t HeadMessagesDroppedTooLong = 0;
+    uint32_t FullLinkResets = 0;
+};
+
+struct TComLvl1State {
+    uint8_t LinkState = LinkLostReset;
+
+    // Unsigned 8-bit, arithmetic modulo 256.
+    uint8_t NextSendSeq = 0;
+    uint8_t NextRecvSeq = 0;
+    uint8_t LastAckSeq = 0;
+    uint8_t SendCredit = 0;
+    uint8_t RetryCount = 0;
+    uint8_t ActivityCount = 0;
+    uint8_t LinkRequestAttempts = 0;
+    uint8_t LinkParam1 = 14;
+    uint8_t LinkParam2 = 1;
+
+    // Set only for the step run by their own timer's handler.
+    uint8_t LinkEstablishExpired = 0;
+    uint8_t RetryExpired = 0;
+    uint8_t ActivityExpired = 0;
+
+    // The three link messages, each a length byte and the message. LinkTransfer keeps the last
+    // transfer sent, so that a retransmission repeats it unchanged.
+    uint8_t LinkRequest[5] = {4, LinkRequestType, 14, 1, 0x01};
+    uint8_t LinkAcknowledge[5] = {4, LinkAcknowledgeType, 0, 1, 0x00};
+    uint8_t LinkTransfer[LinkMessageSize] = {4, LinkTransferType, 0, 0x01, 0x00};
+
+    // The last message sent on the head link, for retransmission; holds any queued message.
+    uint8_t HeadTransmitCopy[LinkMessageSize] = {};
+
+    TComLvl1Stats Stats;
+};
+
+// The one program-wide link state; a test restores the start state with ComLvl1 = TComLvl1State{}.
+extern TComLvl1State ComLvl1;
 
 // Drives the link once: run for every received frame, every timer expiry, and after a message
-// has been queued.
+// has been queued. Does nothing while the port is closed.
 void LinkStep();
-// Returns the whole link to its starting point and begins to establish it anew.
+// Returns the whole link to its starting point and begins to establish it anew: sequence and
+// parameters reset, timers restarted, a link request sent, the outgoing queue and the received
+// frames discarded, and the link reset notice dispatched (a beep; the memory exchange stops).
 void FullLinkReset();
 // The handler of link timer 0, 1 or 2: sets its expiry flag, runs LinkStep, clears the flag.
 void LinkTimerExpired(int index);
+
+// The pieces of the link, for the handlers and for tests.
+void SendLinkRequest();
+void SendLinkAcknowledge();
+void InitLinkSequence();
+void InitLinkParameters();
+// True when the peer's parameters equal ours; otherwise lowers ours to the peer's where smaller.
+bool NegotiateLinkParameters(uint8_t peerParam1, uint8_t peerParam2);
+void CountLinkRequestAttempt();
+void EnterLinkEstablished();
+void RetryLastTransfer();
+void HandleLinkLostReset();
+void HandleLinkLostWait();
+void HandleLinkEstablished();
+void HandleHeadLink();
+// The status text for the current state and retry count.
+const char* LinkStatusText();

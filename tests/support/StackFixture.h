@@ -5,7 +5,10 @@
 #include "FakeSerialPort.h"
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
 #include "comms/StationUpcalls.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
 
 #include <memory>
 #include <string>
@@ -29,6 +32,9 @@ class StackFixture {
     StackFixture() {
         Dat = TDatUnit{};
         ComLvl00 = TComLvl00State{};
+        ComLvl1 = TComLvl1State{};
+        ComLvl2 = TComLvl2State{};
+        ComRwe = TComRweState{};
         auto p = std::make_unique<FakeSerialPort>();
         auto t0 = std::make_unique<FakeTimer>(clock);
         auto t1 = std::make_unique<FakeTimer>(clock);
@@ -37,7 +43,8 @@ class StackFixture {
         timers[0] = t0.get();
         timers[1] = t1.get();
         timers[2] = t2.get();
-        module = std::make_unique<TCOM_LVL0_Serial>(std::move(p), std::move(t0), std::move(t1), std::move(t2));
+        module =
+            std::make_unique<TCOM_LVL0_Serial>(std::move(p), std::move(t0), std::move(t1), std::move(t2));
         COM_LVL0_Serial = module.get();
         InstallUpcalls(&upcalls);
     }
@@ -62,9 +69,12 @@ inline std::vector<uint8_t> Hex(const std::string& text) {
     unsigned value = 0;
     for (char c : text) {
         int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
         if (v < 0) continue;
         value = value * 16 + static_cast<unsigned>(v);
         if (++nibbles == 2) {

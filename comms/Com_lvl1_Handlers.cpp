@@ -1,0 +1,178 @@
+// The three states of the numbered link.
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "comms/Com_util.h"
+#include "messages/Com_lvl2.h"
+
+#include <cstring>
+
+namespace {
+TComLvl1State& L = ComLvl1;
+uint8_t* const Frame = ComLvl00.CurrentFrame;
+
+bool FramePresent() {
+    return Frame[0] != 0;
+}
+void MarkFrameHandled() {
+    Frame[0] = 0;
+}
+
+void CopyFrameToRxBuffer() {
+    std::memcpy(ComLvl2.MsgRxBuffer, Frame, static_cast<size_t>(Frame[0]) + 1);
+}
+
+// While the link is lost, timer 0 repeats the link request and counts the attempt.
+bool HandleLinkRequestExpiry() {
+    if (!L.LinkEstablishExpired) return false;
+    L.LinkEstablishExpired = 0;
+    CountLinkRequestAttempt();
+    SendLinkRequest();
+    return true;
+}
+
+// Part A of an established step: repeat the last transfer when its retry is due, otherwise send
+// the next queued message if the peer has granted credit.
+void SendPart() {
+    if (L.RetryCount != 0 && L.RetryExpired) {
+        L.RetryExpired = 0;
+        RetryLastTransfer();
+        return;
+    }
+    if (L.SendCredit == 0) return;
+    uint8_t message[LinkMessageSize];
+    uint8_t transfer[LinkMessageSize];
+    while (MsgQueueTake(message)) {
+        const int n = message[0];
+        // A message the frame cannot carry is dropped here, so that the link never waits for
+        // the acknowledgement of a transfer that did not go out; the next one is tried at once.
+        if (n > LinkTransferMaxMessage) {
+            ++L.Stats.TransfersDroppedTooLong;
+            continue;
+        }
+        transfer[0] = static_cast<uint8_t>(n + 4);
+        transfer[1] = LinkTransferType;
+        transfer[2] = L.NextSendSeq;
+        transfer[3] = 0x01;
+        transfer[4] = 0x00;
+        std::memcpy(&transfer[5], &message[1], static_cast<size_t>(n));
+        if (!SendLongFrame(transfer)) {
+            ++L.Stats.TransfersDroppedTooLong;
+            continue;
+        }
+        std::memcpy(L.LinkTransfer, transfer, static_cast<size_t>(n) + 5);
+        ++L.NextSendSeq;
+        --L.SendCredit;
+        RestartLinkTimer(1, RetryIntervalMs);
+        L.RetryCount = RetriesPerTransfer;
+        return;
+    }
+}
+
+void ReceiveAcknowledge() {
+    const uint8_t r = Frame[2];
+    const uint8_t k = Frame[3];
+    const uint8_t sinceAck = static_cast<uint8_t>(r - L.LastAckSeq);
+    const uint8_t outstanding = static_cast<uint8_t>(L.NextSendSeq - L.LastAckSeq);
+    if (sinceAck > outstanding) {
+        FullLinkReset();
+        return;
+    }
+    L.ActivityCount = SupervisionExpiries;
+    L.SendCredit = k;
+    if (r == L.NextSendSeq) {
+        L.RetryCount = 0;
+        L.LastAckSeq = r;
+        if (L.SendCredit != 0) {
+            MarkFrameHandled();
+            MsgTxReady();
+        }
+    } else if (r == L.LastAckSeq) {
+        RetryLastTransfer();
+    }
+}
+
+void ReceiveTransfer() {
+    const uint8_t s = Frame[2];
+    L.ActivityCount = SupervisionExpiries;
+    if (s == L.NextRecvSeq) {
+        ++L.NextRecvSeq;
+        SendLinkAcknowledge();
+        CopyFrameToRxBuffer();
+        MarkFrameHandled();
+        MsgDispatch();
+    } else if (static_cast<uint8_t>(s - L.NextRecvSeq) == 1 || static_cast<uint8_t>(L.NextRecvSeq - s) == 1) {
+        // A repeat of the transfer before (or one ahead): acknowledged, not delivered.
+        SendLinkAcknowledge();
+    } else {
+        InitLinkParameters();
+        L.RetryCount = 0;
+        SendLinkRequest();
+        L.LinkState = LinkLostWait;
+    }
+}
+
+// Part B of an established step: supervision, then the frame received.
+void SuperviseAndReceive() {
+    if (L.ActivityExpired) {
+        L.ActivityExpired = 0;
+        --L.ActivityCount;
+        if (L.ActivityCount == 0)
+            FullLinkReset();
+        else
+            SendLinkAcknowledge(); // a keep-alive, which also restarts the supervision timer
+        return;
+    }
+    if (!FramePresent()) return;
+    switch (Frame[1]) {
+    case LinkAcknowledgeType: ReceiveAcknowledge(); break;
+    case LinkRequestType:
+        NegotiateLinkParameters(Frame[2], Frame[3]);
+        L.RetryCount = 0;
+        SendLinkRequest();
+        L.LinkState = LinkLostWait;
+        break;
+    case LinkTransferType: ReceiveTransfer(); break;
+    default: break;
+    }
+}
+} // namespace
+
+void HandleLinkLostReset() {
+    if (HandleLinkRequestExpiry()) return;
+    if (!FramePresent()) return;
+    MarkFrameHandled();
+    if (Frame[1] == LinkRequestType) {
+        NegotiateLinkParameters(Frame[2], Frame[3]);
+        L.LinkState = LinkLostWait;
+    }
+    SendLinkRequest();
+}
+
+void HandleLinkLostWait() {
+    if (HandleLinkRequestExpiry()) return;
+    if (!FramePresent()) return;
+    MarkFrameHandled();
+    switch (Frame[1]) {
+    case LinkRequestType:
+        if (NegotiateLinkParameters(Frame[2], Frame[3])) {
+            InitLinkSequence();
+            EnterLinkEstablished();
+        } else {
+            SendLinkRequest();
+        }
+        break;
+    case LinkAcknowledgeType:
+        InitLinkSequence();
+        L.SendCredit = Frame[3];
+        EnterLinkEstablished();
+        break;
+    case LinkTransferType: SendLinkRequest(); break;
+    default: break;
+    }
+}
+
+void HandleLinkEstablished() {
+    SendPart();
+    SuperviseAndReceive();
+    MarkFrameHandled();
+}

@@ -1,0 +1,237 @@
+// Arbitrary frames, timer expiries, queued messages, commands and model changes through the link
+// and the dispatch of received messages, starting from any link state and model. After every
+// operation the positions, counters and buffers of the stack must be in bounds and the outgoing
+// queue must still hold whole messages.
+#include "StackFixture.h"
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+#include "messages/Txfunc_unit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+#define CHECK(cond)                                                                                          \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (0)
+
+class Input {
+  public:
+    Input(const uint8_t* d, size_t n) : data(d), size(n) {}
+    bool More() const { return pos < size; }
+    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+    uint16_t Word() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
+
+  private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+// Decoders that check their pointer and answer as the real ones do: a key report queues a text,
+// an identity report selects the model it names.
+class FuzzUpcalls : public StationUpcalls {
+  public:
+    void RxVolumeReport(const uint8_t* p) override { Check(p, 1); }
+    void RxIdentityReport(const uint8_t* p) override {
+        Check(p, 3);
+        Dat.SelectedModel = p[0] == 3   ? ModelLarch
+                            : p[0] == 2 ? ModelCedar
+                            : p[0] == 5 ? ModelBirch
+                                        : ModelAspen;
+        TxContrast(7);
+    }
+    void RxReadResult(const uint8_t* p) override { Check(p, 5); }
+    void RxBirchKeyReport(const uint8_t* p) override { Key(p); }
+    void RxCedarKeyReport(const uint8_t* p) override { Key(p); }
+    void RxLarchKeyReport(const uint8_t* p) override { Key(p); }
+    void RxAspenKeyFrame(const uint8_t* p) override {
+        Check(p, 2);
+        TxHeadCommand(p[0], p[1]);
+    }
+
+  private:
+    static void Check(const uint8_t* p, int bytes) {
+        const uint8_t* rx = ComLvl2.MsgRxBuffer;
+        CHECK(p >= rx && p + bytes <= rx + MsgRxBufferSize);
+    }
+    void Key(const uint8_t* p) {
+        Check(p, 2);
+        // Bounded nesting: each answer is a further link step inside this one.
+        if (depth > 4) return;
+        ++depth;
+        TxDisplayText(1, 1, 102, p[1] ? "Released" : "Pressed");
+        TxLeds(p[0]);
+        --depth;
+    }
+    int depth = 0;
+};
+
+void CheckInvariants() {
+    const TMsgTxQueue& q = ComLvl2.MsgTxQueue;
+    CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);
+    CHECK(q.writePos >= 0 && q.writePos < MsgTxQueueSize);
+    // The queue holds whole messages back to back from readPos to writePos.
+    int pos = q.readPos;
+    int used = MsgQueueUsed();
+    while (used > 0) {
+        const int n = q.buffer[pos] + 1;
+        CHECK(n <= used);
+        used -= n;
+        pos = (pos + n) % MsgTxQueueSize;
+    }
+    CHECK(pos == q.writePos);
+
+    const TComLvl00State& s = ComLvl00;
+    CHECK(s.RingReadPos >= 0 && s.RingReadPos < RxFrameRingSize);
+    CHECK(s.RingWritePos >= 0 && s.RingWritePos < RxFrameRingSize);
+    CHECK(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
+    CHECK(s.RxFrameCount >= 0);
+    // Every link step leaves its frame handled.
+    CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen());
+
+    const TComLvl1State& l = ComLvl1;
+    CHECK(l.LinkState >= LinkLostReset && l.LinkState <= LinkEstablished);
+    CHECK(l.LinkEstablishExpired == 0 && l.RetryExpired == 0 && l.ActivityExpired == 0);
+    CHECK(l.LinkRequestAttempts < LinkRequestAttemptLimit);
+    CHECK(l.ActivityCount <= SupervisionExpiries);
+    CHECK(l.LinkTransfer[0] >= 4);
+
+    const TComRweState& r = ComRwe;
+    CHECK(r.ExchangeState >= RweIdle && r.ExchangeState <= RweReceiving);
+    CHECK(r.RweWaitingForCredit == 0 || r.RweWaitingForCredit == 1);
+    CHECK(r.BlockSendActive == 0 || r.BlockSendActive == 1);
+}
+
+void Frame(Input& in) {
+    const uint8_t n = in.Byte();
+    ComLvl00.CurrentFrame[0] = n;
+    for (int i = 1; i <= n; ++i)
+        ComLvl00.CurrentFrame[i] = in.Byte();
+    LinkStep();
+    // The port may have been closed: no step ran, so the frame is simply gone.
+    ComLvl00.CurrentFrame[0] = 0;
+}
+
+void RxMessage(Input& in) {
+    const uint8_t n = in.Byte();
+    ComLvl2.MsgRxBuffer[0] = n;
+    for (int i = 1; i <= n; ++i)
+        ComLvl2.MsgRxBuffer[i] = in.Byte();
+    MsgDispatch();
+}
+
+void LineBytes(Input& in, FakeSerialPort& port) {
+    const uint8_t n = in.Byte();
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.push_back(in.Byte());
+    port.Feed(bytes);
+}
+
+void RawMessage(Input& in) {
+    uint8_t m[256];
+    m[0] = in.Byte();
+    for (int i = 1; i <= m[0]; ++i)
+        m[i] = in.Byte();
+    MsgQueuePut(m);
+    LinkStep();
+}
+
+void Command(Input& in) {
+    char text[24];
+    const uint8_t a = in.Byte(), b = in.Byte();
+    const int textLength = in.Byte() % 23;
+    for (int i = 0; i < textLength; ++i)
+        text[i] = static_cast<char>(in.Byte() | 1);
+    text[textLength] = '\0';
+    switch (in.Byte() % 9) {
+    case 0: TxLcdControl(a, b, in.Byte(), in.Byte(), in.Word()); break;
+    case 1: TxContrast(a); break;
+    case 2: TxContrastEx(a, b); break;
+    case 3: TxControlFlags(a); break;
+    case 4: TxLeds(a); break;
+    case 5: TxDisplayText(a, b, 102, text); break;
+    case 6: TxHeadCommand(a, b); break;
+    case 7: TxMemoryWrite(a, text); break;
+    default: TxMemoryRead(a, b); break;
+    }
+}
+
+void Exchange(Input& in) {
+    if (in.Byte() & 1) {
+        const int address = static_cast<int16_t>(in.Word());
+        const int length = static_cast<int16_t>(in.Word());
+        RweStartRead(address, length);
+    } else {
+        uint8_t source[BlockSendSourceSize];
+        std::memset(source, in.Byte(), sizeof source);
+        BlockSendStart(source, in.Byte() % (BlockSendSourceBlocks + 2), in.Word());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    StackFixture stack;
+    FuzzUpcalls upcalls;
+    InstallUpcalls(&upcalls);
+
+    // Any model and link state to start from, reached the way the station reaches them.
+    Dat.SelectedModel = in.Byte() % 5;
+    OpenSerialPort();
+    FullLinkReset();
+    switch (in.Byte() % 3) {
+    case 1: ComLvl1.LinkState = LinkLostWait; break;
+    case 2:
+        ComLvl1.LinkState = LinkLostWait;
+        ComLvl00.CurrentFrame[0] = 4;
+        ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
+        ComLvl00.CurrentFrame[2] = in.Byte();
+        ComLvl00.CurrentFrame[3] = in.Byte();
+        LinkStep();
+        ComLvl00.CurrentFrame[0] = 0;
+        // Sequence numbers anywhere, so that the wrap is reached.
+        ComLvl1.NextSendSeq = ComLvl1.LastAckSeq = in.Byte();
+        ComLvl1.NextRecvSeq = in.Byte();
+        break;
+    default: break;
+    }
+    CheckInvariants();
+
+    for (int ops = 0; in.More() && ops < 256; ++ops) {
+        switch (in.Byte() % 11) {
+        case 0: Frame(in); break;
+        case 1: RxMessage(in); break;
+        case 2: LinkTimerExpired(in.Byte() % 3); break;
+        case 3: stack.clock.Advance(static_cast<uint64_t>(in.Byte()) * 100); break;
+        case 4: LineBytes(in, *stack.port); break;
+        case 5: RawMessage(in); break;
+        case 6: Command(in); break;
+        case 7: Exchange(in); break;
+        case 8: MsgTxReady(); break;
+        case 9: Dat.SelectedModel = in.Byte() % 5; break;
+        default:
+            if (in.Byte() % 8 == 0) {
+                CloseSerialPort();
+            } else {
+                OpenSerialPort();
+                FullLinkReset();
+            }
+            break;
+        }
+        CheckInvariants();
+    }
+    InstallUpcalls(nullptr);
+    return 0;
+}

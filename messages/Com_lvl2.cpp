@@ -1,0 +1,114 @@
+#include "messages/Com_lvl2.h"
+
+#include "app/Dat_unit.h"
+#include "comms/Com_lvl1.h"
+#include "comms/StationUpcalls.h"
+#include "messages/Com_rwe.h"
+
+#include <cstring>
+
+TComLvl2State ComLvl2;
+
+namespace {
+TMsgTxQueue& Q = ComLvl2.MsgTxQueue;
+
+int QueueNext(int pos) {
+    return (pos + 1) % MsgTxQueueSize;
+}
+} // namespace
+
+int MsgQueueUsed() {
+    return (Q.writePos - Q.readPos + MsgTxQueueSize) % MsgTxQueueSize;
+}
+
+int MsgQueueFree() {
+    return MsgTxQueueSize - 1 - MsgQueueUsed();
+}
+
+bool MsgQueueEmpty() {
+    return Q.writePos == Q.readPos;
+}
+
+void MsgQueuePutByte(uint8_t byte) {
+    Q.buffer[Q.writePos] = byte;
+    Q.writePos = QueueNext(Q.writePos);
+}
+
+bool MsgQueuePut(const uint8_t* message) {
+    const int n = message[0];
+    // Overwriting unread bytes would corrupt the messages already waiting.
+    if (n + 1 > MsgQueueFree()) {
+        ++ComLvl2.Stats.QueueFullRefused;
+        return false;
+    }
+    for (int i = 0; i <= n; ++i)
+        MsgQueuePutByte(message[i]);
+    return true;
+}
+
+void MsgQueueClear() {
+    std::memset(Q.buffer, 0, sizeof Q.buffer);
+    Q.readPos = 0;
+    Q.writePos = 0;
+}
+
+bool MsgQueueTake(uint8_t* out) {
+    if (MsgQueueEmpty()) return false;
+    const int n = Q.buffer[Q.readPos];
+    for (int i = 0; i <= n; ++i) {
+        out[i] = Q.buffer[Q.readPos];
+        Q.readPos = QueueNext(Q.readPos);
+    }
+    return true;
+}
+
+void MsgDispatch() {
+    uint8_t* rx = ComLvl2.MsgRxBuffer;
+    if (rx[0] == LinkResetNoticeLength && rx[1] == LinkResetNoticeCode) {
+        Upcalls().Beep();
+        rx[0] = 0;
+        RweAbort();
+        return;
+    }
+    // Bytes past the frame keep what an earlier frame left there: a transfer too short to hold
+    // a type code must not be routed by the stale one.
+    if (rx[0] < MsgRxTypeCode) {
+        ++ComLvl2.Stats.MessagesWithoutType;
+        return;
+    }
+    StationUpcalls& up = Upcalls();
+    switch (rx[MsgRxTypeCode]) {
+    case MsgVolumeReport: up.RxVolumeReport(&rx[MsgRxFirstData]); break;
+    case MsgRweReadAccepted:
+    case MsgRweDataBlock:
+    case MsgRweEvent: RweStep(); break;
+    case MsgIdentityReport: up.RxIdentityReport(&rx[MsgRxFirstData]); break;
+    case MsgReadResult: up.RxReadResult(&rx[MsgRxTypeCode]); break;
+    case MsgKeyReport:
+        switch (Dat.SelectedModel) {
+        case ModelBirch: up.RxBirchKeyReport(&rx[MsgRxFirstData]); break;
+        case ModelCedar: up.RxCedarKeyReport(&rx[MsgRxFirstData]); break;
+        case ModelLarch: up.RxLarchKeyReport(&rx[MsgRxFirstData]); break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void MsgDispatchHead() {
+    Upcalls().RxAspenKeyFrame(&ComLvl2.MsgRxBuffer[MsgRxHeadData]);
+}
+
+void MsgTxReady() {
+    if (ComRwe.RweWaitingForCredit) {
+        RweStep();
+        return;
+    }
+    if (!ComRwe.BlockSendActive) {
+        LinkStep();
+        return;
+    }
+    BlockSendStep();
+    LinkStep();
+}

@@ -1,0 +1,97 @@
+#include "messages/Com_rwe.h"
+
+#include "comms/Com_lvl1.h"
+#include "comms/Com_util.h"
+#include "messages/Com_lvl2.h"
+
+#include <cstdint>
+#include <cstring>
+
+TComRweState ComRwe;
+
+namespace {
+TComRweState& R = ComRwe;
+
+const uint8_t ReadStartMessage[] = {6, 0x00, 0x67, 0x00, 0x00, 0x00, 0x00};
+const uint8_t ReadRequestTemplate[] = {10, 0x00, 0x6E, 0x00, 0x00, 0x00, 0x04, 0, 0, 0, 0};
+// Message bytes 0 to 4 of a read accepted reply: index word 0 and a count word below 256.
+const uint8_t ReadAcceptedBytes[] = {0x00, 0x7A, 0x00, 0x00, 0x00};
+const uint8_t DataBlockReplyBytes[] = {0x00, 0x81};
+
+uint8_t High(int value) {
+    return static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+uint8_t Low(int value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+const uint8_t* RxMessage() {
+    return &ComLvl2.MsgRxBuffer[MsgRxMessageStart];
+}
+
+void StepStart() {
+    if (ComLvl1.SendCredit == 0) {
+        R.RweWaitingForCredit = 1;
+        return;
+    }
+    MsgQueuePut(ReadStartMessage);
+    R.RweWaitingForCredit = 0;
+    R.ExchangeState = RweAwaitAccept;
+    LinkStep();
+}
+
+void StepAwaitAccept() {
+    if (CompareBytes(RxMessage(), ReadAcceptedBytes, sizeof ReadAcceptedBytes) == 0)
+        R.RweWaitingForCredit = 1;
+    if (!R.RweWaitingForCredit) return;
+    if (ComLvl1.SendCredit == 0) return;
+    R.RweWaitingForCredit = 0;
+    uint8_t request[sizeof ReadRequestTemplate];
+    std::memcpy(request, ReadRequestTemplate, sizeof request);
+    request[7] = High(R.Address);
+    request[8] = Low(R.Address);
+    request[9] = High(R.Length);
+    request[10] = Low(R.Length);
+    MsgQueuePut(request);
+    R.BlockCounter = 0;
+    R.ExchangeState = RweReceiving;
+    LinkStep();
+}
+
+void StepReceiving() {
+    const uint8_t* m = RxMessage();
+    if (CompareBytes(m, DataBlockReplyBytes, sizeof DataBlockReplyBytes) != 0) return;
+    if (R.BlockCounter == 0) R.BlockCounter = m[3];
+    // A counter already past the expected count only grows: such an exchange never completes.
+    // It stops short of overflowing.
+    if (R.BlockCounter != 0 && R.BlockCounter < INT32_MAX) ++R.BlockCounter;
+    if (R.BlockCounter == R.ExpectedCount) R.ExchangeState = RweIdle;
+}
+} // namespace
+
+void RweStartRead(int address, int length) {
+    R.Address = address;
+    R.Length = length;
+    R.ExpectedCount = static_cast<int>((static_cast<int64_t>(length) - 1) / BlockSize + 2);
+    R.BlockCounter = 0;
+    R.ExchangeKind = RweKindMemoryRead;
+    R.ExchangeState = RweStart;
+    RweStep();
+}
+
+void RweStep() {
+    if (R.ExchangeKind != RweKindMemoryRead) return;
+    switch (R.ExchangeState) {
+    case RweStart: StepStart(); break;
+    case RweAwaitAccept: StepAwaitAccept(); break;
+    case RweReceiving: StepReceiving(); break;
+    default: break;
+    }
+}
+
+void RweAbort() {
+    R.ExchangeState = RweIdle;
+    // Left set, each MsgTxReady would run a step that does nothing instead of the link step,
+    // stalling the queue until something else steps the link.
+    R.RweWaitingForCredit = 0;
+}

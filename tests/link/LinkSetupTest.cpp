@@ -1,0 +1,140 @@
+#include "LinkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Frames = std::vector<std::string>;
+
+class LinkSetup : public ::testing::Test {
+  protected:
+    LinkFixture link;
+    FakeClock& clock = link.stack.clock;
+    FakeSerialPort& port = *link.stack.port;
+};
+
+TEST_F(LinkSetup, StartSendsALinkRequestAtOnceAndEvery500ms) {
+    link.Start();
+    EXPECT_EQ(HexString(port.TakeWritten()), "16 10 02 01 0E 01 01 10 03 8A 09");
+    clock.Advance(499);
+    EXPECT_TRUE(link.Sent().empty());
+    clock.Advance(1);
+    EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
+    EXPECT_EQ(link.calls.linkText, "Link Lost - Reset");
+    clock.Advance(1000);
+    EXPECT_EQ(link.Sent(), (Frames{"L 01 0E 01 01", "L 01 0E 01 01"}));
+    EXPECT_EQ(link.calls.beeps, 1); // the reset notice of Start
+}
+
+TEST_F(LinkSetup, UnitWithSmallerParametersLowersOursAndMovesToWait) {
+    link.Start();
+    link.Sent();
+    link.FeedMessage("01 0A 01 01");
+    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(link.Sent(), Frames{"L 01 0A 01 01"});
+    clock.Advance(500);
+    EXPECT_EQ(link.calls.linkText, "Link Lost - Wait");
+    EXPECT_EQ(link.Sent(), Frames{"L 01 0A 01 01"});
+}
+
+TEST_F(LinkSetup, AnyOtherFrameWhileResetIsAnsweredWithALinkRequest) {
+    link.Start();
+    link.Sent();
+    link.FeedMessage("02 01 01 00");
+    EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
+    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
+}
+
+struct WaitCase {
+    const char* unitSends;
+    uint8_t state;
+    uint8_t credit;
+    Frames answer;
+};
+
+TEST(LinkSetupFromWait, WhatEstablishesTheLink) {
+    const WaitCase cases[] = {
+        {"01 0A 01 01", LinkEstablished, 0, {"L 02 01 01 00"}},
+        {"02 07 03 00", LinkEstablished, 3, {"L 02 01 01 00"}},
+        {"01 09 01 01", LinkLostWait, 0, {"L 01 09 01 01"}},
+        {"04 01 01 00 00 C1", LinkLostWait, 0, {"L 01 0A 01 01"}},
+        {"07 00", LinkLostWait, 0, {}},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.unitSends);
+        LinkFixture fresh;
+        fresh.Start();
+        fresh.FeedMessage("01 0A 01 01"); // to LinkLostWait with parameters 0A 01
+        fresh.Sent();
+        fresh.FeedMessage(c.unitSends);
+        EXPECT_EQ(fresh.Sent(), c.answer);
+        EXPECT_EQ(ComLvl1.LinkState, c.state);
+        EXPECT_EQ(ComLvl1.SendCredit, c.credit);
+        if (c.state == LinkEstablished) {
+            EXPECT_EQ(ComLvl1.NextSendSeq, 1);
+            EXPECT_EQ(fresh.stack.timers[2]->Interval(), 15000u);
+            fresh.stack.clock.Advance(500);
+            EXPECT_EQ(fresh.calls.linkText, "Link Established ");
+        }
+    }
+}
+
+TEST_F(LinkSetup, TwentyRequestExpiriesFallBackToResetCountingFromReset) {
+    link.Start();
+    clock.Advance(5 * 500);
+    link.FeedMessage("01 0A 01 01");
+    ASSERT_EQ(ComLvl1.LinkState, LinkLostWait);
+    clock.Advance(14 * 500);
+    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(ComLvl1.LinkRequestAttempts, 19);
+    clock.Advance(500);
+    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
+    EXPECT_EQ(ComLvl1.LinkRequestAttempts, 0);
+    // Falling back keeps the lowered parameters and does not reset the link.
+    EXPECT_EQ(ComLvl1.LinkParam1, 0x0A);
+    EXPECT_EQ(link.calls.beeps, 1);
+}
+
+TEST(LinkParameters, NegotiationOnlyEverLowers) {
+    struct Case {
+        uint8_t p1, p2;
+        bool agreed;
+        uint8_t own1, own2;
+    };
+    const Case cases[] = {
+        {14, 1, true, 14, 1},  {10, 1, false, 10, 1}, {20, 0, false, 14, 0},
+        {20, 3, false, 14, 1}, {0, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ComLvl1 = TComLvl1State{};
+        EXPECT_EQ(NegotiateLinkParameters(c.p1, c.p2), c.agreed);
+        EXPECT_EQ(ComLvl1.LinkParam1, c.own1);
+        EXPECT_EQ(ComLvl1.LinkParam2, c.own2);
+    }
+}
+
+TEST_F(LinkSetup, StepsDoNothingWhileThePortIsClosed) {
+    link.Start();
+    link.Sent();
+    CloseSerialPort();
+    LinkStep();
+    LinkTimerExpired(0);
+    EXPECT_TRUE(port.TakeWritten().empty());
+}
+
+TEST_F(LinkSetup, ScriptedUnitBringsTheLinkUpFromStart) {
+    ScriptedPeer peer(port);
+    peer.param1 = 0x0A;
+    link.Start();
+    peer.Pump();
+    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(ComLvl1.LinkParam1, 0x0A);
+    EXPECT_EQ(ComLvl1.SendCredit, 1);
+    ASSERT_GE(peer.seen.size(), 3u);
+    EXPECT_EQ(peer.seen.back().Text(), "L 02 01 01 00");
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "LinkTestSupport.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> MessageOf(int n, uint8_t first) {
+    std::vector<uint8_t> m(static_cast<size_t>(n) + 1);
+    m[0] = static_cast<uint8_t>(n);
+    for (int i = 1; i <= n; ++i)
+        m[static_cast<size_t>(i)] = static_cast<uint8_t>(first + i);
+    return m;
+}
+
+std::vector<uint8_t> Take() {
+    uint8_t out[256];
+    if (!MsgQueueTake(out)) return {};
+    return std::vector<uint8_t>(out, out + out[0] + 1);
+}
+
+// MsgRxBuffer as the link leaves it after copying a link transfer carrying message.
+void PlaceTransfer(const std::string& message) {
+    const std::vector<uint8_t> m = Hex(message);
+    uint8_t* rx = ComLvl2.MsgRxBuffer;
+    rx[0] = static_cast<uint8_t>(m.size() + 4);
+    rx[1] = 0x04;
+    rx[2] = 0x01;
+    rx[3] = 0x01;
+    rx[4] = 0x00;
+    for (size_t i = 0; i < m.size(); ++i)
+        rx[5 + i] = m[i];
+}
+
+class MessageLayer : public ::testing::Test {
+  protected:
+    LinkFixture link;
+};
+
+TEST_F(MessageLayer, MessageAcrossTheEndOfTheRingComesBackUnchanged) {
+    ComLvl2.MsgTxQueue.readPos = 1023;
+    ComLvl2.MsgTxQueue.writePos = 1023;
+    const std::vector<uint8_t> m = MessageOf(5, 0x40);
+    ASSERT_TRUE(MsgQueuePut(m.data()));
+    EXPECT_EQ(ComLvl2.MsgTxQueue.buffer[1023], 5);
+    EXPECT_EQ(ComLvl2.MsgTxQueue.writePos, 5);
+    EXPECT_EQ(Take(), m);
+    EXPECT_EQ(ComLvl2.MsgTxQueue.readPos, ComLvl2.MsgTxQueue.writePos);
+    EXPECT_TRUE(MsgQueueEmpty());
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(MessageLayer, MessageThatDoesNotFitIsRefusedWholeAndTheOthersSurvive) {
+    std::vector<std::vector<uint8_t>> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.push_back(MessageOf(255, static_cast<uint8_t>(i * 16)));
+        ASSERT_TRUE(MsgQueuePut(queued.back().data()));
+    }
+    // 768 bytes wait; 255 more fit, since equal positions mean empty.
+    EXPECT_FALSE(MsgQueuePut(MessageOf(255, 0x99).data()));
+    EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 1u);
+    queued.push_back(MessageOf(254, 0x77));
+    ASSERT_TRUE(MsgQueuePut(queued.back().data()));
+    EXPECT_EQ(MsgQueueFree(), 0);
+    EXPECT_FALSE(MsgQueuePut(MessageOf(0, 0).data()));
+    EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 2u);
+    for (const auto& m : queued)
+        EXPECT_EQ(Take(), m);
+    EXPECT_TRUE(MsgQueueEmpty());
+}
+
+TEST_F(MessageLayer, ClearDiscardsEverythingWaiting) {
+    MsgQueuePut(MessageOf(10, 1).data());
+    MsgQueuePut(MessageOf(20, 2).data());
+    MsgQueueClear();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(ComLvl2.MsgTxQueue.readPos, 0);
+    EXPECT_EQ(ComLvl2.MsgTxQueue.writePos, 0);
+    for (uint8_t b : ComLvl2.MsgTxQueue.buffer)
+        ASSERT_EQ(b, 0);
+}
+
+struct RouteCase {
+    int32_t model;
+    const char* message; // the message bytes after the link header
+    const char* decoder; // nullptr: no decoder runs
+    int offset;
+    const char* bytes;
+};
+
+TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
+    const RouteCase cases[] = {
+        {ModelLarch, "00 3B 00 00 00 01 80", "Volume", 11, "80"},
+        {ModelNone, "00 B5 00 00 00 03 03 02 05", "Identity", 11, "03 02 05"},
+        {ModelLarch, "00 B8 00 20 00 02 4F 4B", "ReadResult", 6, "B8 00 20 00 02 4F 4B"},
+        {ModelBirch, "00 C1 00 00 00 02 05 00", "BirchKey", 11, "05 00"},
+        {ModelCedar, "00 C1 00 00 00 02 06 01", "CedarKey", 11, "06 01"},
+        {ModelLarch, "00 C1 00 00 00 02 07 00", "LarchKey", 11, "07 00"},
+        {ModelAspen, "00 C1 00 00 00 02 05 00", nullptr, 0, ""},
+        {ModelNone, "00 C1 00 00 00 02 05 00", nullptr, 0, ""},
+        {ModelLarch, "00 3C 00 00 00 01 80", nullptr, 0, ""},
+        // Too short to hold a type code: the stale 193 left at byte 6 must not be routed.
+        {ModelLarch, "00", nullptr, 0, ""},
+    };
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        link.calls.decoderCalls.clear();
+        Dat.SelectedModel = c.model;
+        PlaceTransfer("00 C1 00 00 00 02 05 00");
+        PlaceTransfer(c.message);
+        MsgDispatch();
+        if (!c.decoder) {
+            EXPECT_TRUE(link.calls.decoderCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(link.calls.decoderCalls.size(), 1u);
+        EXPECT_EQ(link.calls.decoderCalls[0].name, c.decoder);
+        EXPECT_EQ(link.calls.decoderCalls[0].offset, c.offset);
+        EXPECT_EQ(HexString(link.calls.decoderCalls[0].bytes), c.bytes);
+    }
+    EXPECT_EQ(ComLvl2.Stats.MessagesWithoutType, 1u);
+}
+
+TEST_F(MessageLayer, LinkResetNoticeBeepsStopsTheExchangeAndRunsNoDecoder) {
+    Dat.SelectedModel = ModelLarch;
+    PlaceTransfer("00 C1 00 00 00 02 05 00");
+    ComRwe.ExchangeKind = RweKindMemoryRead;
+    ComRwe.ExchangeState = RweAwaitAccept;
+    ComRwe.RweWaitingForCredit = 1;
+    ComLvl2.MsgRxBuffer[0] = 1;
+    ComLvl2.MsgRxBuffer[1] = 255;
+    MsgDispatch();
+    EXPECT_EQ(link.calls.beeps, 1);
+    EXPECT_EQ(ComLvl2.MsgRxBuffer[0], 0);
+    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
+    EXPECT_EQ(ComRwe.RweWaitingForCredit, 0);
+    EXPECT_TRUE(link.calls.decoderCalls.empty());
+}
+
+TEST_F(MessageLayer, TxReadyWithNothingWaitingRunsOneLinkStep) {
+    link.Establish(5);
+    LinkFixture::Queue("00 A4 00 00 00 01 01");
+    LinkFixture::Queue("00 A4 00 00 00 01 02");
+    MsgTxReady();
+    EXPECT_EQ(link.Sent(), std::vector<std::string>{"L 04 01 01 00 00 A4 00 00 00 01 01"});
+    EXPECT_FALSE(MsgQueueEmpty());
+}
+
+} // namespace
