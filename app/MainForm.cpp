@@ -1,0 +1,286 @@
+#include "app/MainForm.h"
+
+#include "app/ABO_Form.h"
+#include "app/Dat_unit.h"
+#include "app/HelpWindow.h"
+#include "app/SET_Form.h"
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "monitor/MON_Form.h"
+#include "panels/Rxfunc_unit.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+#include "platform/MdiChild.h"
+#include "platform/VelmarApplication.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TMF_Form_MainForm* MF_Form_MainForm = nullptr;
+
+namespace {
+constexpr int ClientWidth = 632;
+constexpr int ClientHeight = 434;
+constexpr int BevelHeight = 2;
+constexpr int ToolbarHeight = 39;
+constexpr int StatusBarHeight = 19;
+
+QToolButton* SpeedButton(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setGeometry(left, top, width, height);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// Every handler that Qt calls through a connection reports what escapes it.
+template <typename Signal>
+void ConnectHandler(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal,
+                    TMF_Form_MainForm* form, void (TMF_Form_MainForm::*handler)()) {
+    QObject::connect(sender, signal, form,
+                     [form, handler] { RunReportingExceptions([&] { (form->*handler)(); }); });
+}
+
+template <typename Form> Form* MakePanel(TMF_Form_MainForm* frame) {
+    auto* form = new Form();
+    frame->AddPanel(form, Form::SubWindowFlags());
+    return form;
+}
+} // namespace
+
+TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Velmar Factory Tester"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11); // 8 points on the bench PCs' screens
+    setFont(font);
+
+    auto* client = new QWidget(this);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+
+    MF_Bevel_AbovePanel = new QFrame(client);
+    MF_Bevel_AbovePanel->setObjectName(QStringLiteral("MF_Bevel_AbovePanel"));
+    MF_Bevel_AbovePanel->setFrameShape(QFrame::HLine);
+    MF_Bevel_AbovePanel->setFrameShadow(QFrame::Sunken);
+    MF_Bevel_AbovePanel->setFixedHeight(BevelHeight);
+    clientLayout->addWidget(MF_Bevel_AbovePanel);
+
+    MF_Panel_Toolbar = new QFrame(client);
+    MF_Panel_Toolbar->setObjectName(QStringLiteral("MF_Panel_Toolbar"));
+    MF_Panel_Toolbar->setFrameShape(QFrame::NoFrame);
+    MF_Panel_Toolbar->setFixedHeight(ToolbarHeight);
+    clientLayout->addWidget(MF_Panel_Toolbar);
+    BuildToolbar(MF_Panel_Toolbar);
+
+    mdiArea = new QMdiArea(client);
+    mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    clientLayout->addWidget(mdiArea, 1);
+    setCentralWidget(client);
+
+    MF_StatusBar = new QStatusBar(this);
+    MF_StatusBar->setObjectName(QStringLiteral("MF_StatusBar"));
+    MF_StatusBar->setSizeGripEnabled(false);
+    MF_StatusBar->setFixedHeight(StatusBarHeight);
+    setStatusBar(MF_StatusBar);
+
+    BuildMenu();
+
+    // Not resizable: the window is as large as its menu bar and fixed client area.
+    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+
+    FormCreate();
+}
+
+TMF_Form_MainForm::~TMF_Form_MainForm() {
+    qApp->removeEventFilter(this);
+    delete helpWindow;
+}
+
+void TMF_Form_MainForm::BuildToolbar(QWidget* toolbar) {
+    MF_SpeedButton_Start = SpeedButton(toolbar, QStringLiteral("&Start"), 48, 8, 49, 25);
+    MF_SpeedButton_Start->setObjectName(QStringLiteral("MF_SpeedButton_Start"));
+    MF_SpeedButton_Clear = SpeedButton(toolbar, QStringLiteral("&Clear"), 104, 8, 57, 25);
+    MF_SpeedButton_Clear->setObjectName(QStringLiteral("MF_SpeedButton_Clear"));
+    ConnectHandler(MF_SpeedButton_Start, &QToolButton::clicked, this,
+                   &TMF_Form_MainForm::MF_SpeedButton_StartClick);
+    ConnectHandler(MF_SpeedButton_Clear, &QToolButton::clicked, this,
+                   &TMF_Form_MainForm::MF_SpeedButton_ClearClick);
+
+    MF_Group_Models = new QActionGroup(this);
+    MF_Group_Models->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    struct ModelButton {
+        QToolButton** button;
+        const char* caption;
+        int left;
+        void (TMF_Form_MainForm::*handler)();
+    };
+    const ModelButton buttons[] = {
+        {&MF_SpeedBtn_Aspen, "Aspen", 392, &TMF_Form_MainForm::MF_SpeedBtn_AspenClick},
+        {&MF_SpeedBtn_Birch, "Birch", 424, &TMF_Form_MainForm::MF_SpeedBtn_BirchClick},
+        {&MF_SpeedBtn_Cedar, "Cedar", 456, &TMF_Form_MainForm::MF_SpeedBtn_CedarClick},
+        {&MF_SpeedBtn_Larch, "Larch", 488, &TMF_Form_MainForm::MF_SpeedBtn_LarchClick},
+    };
+    for (const ModelButton& b : buttons) {
+        const QString caption = QString::fromLatin1(b.caption);
+        auto* action = new QAction(caption, this);
+        action->setCheckable(true);
+        MF_Group_Models->addAction(action);
+        QToolButton* button = SpeedButton(toolbar, caption, b.left, 8, 33, 25);
+        button->setObjectName(QStringLiteral("MF_SpeedBtn_") + caption);
+        button->setDefaultAction(action);
+        ConnectHandler(action, &QAction::triggered, this, b.handler);
+        *b.button = button;
+    }
+}
+
+void TMF_Form_MainForm::BuildMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    Exit1 = File1->addAction(QStringLiteral("E&xit"));
+    Exit1->setStatusTip(QStringLiteral("Exit the program."));
+
+    Options1 = MainMenu1->addMenu(QStringLiteral("&Options"));
+    Setup1 = Options1->addAction(QStringLiteral("&Setup"));
+    SerialMonitor1 = Options1->addAction(QStringLiteral("Serial &Monitor"));
+    SerialMonitor1->setVisible(false);
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
+    About1 = Help1->addAction(QStringLiteral("&About"));
+
+    ConnectHandler(Exit1, &QAction::triggered, this, &TMF_Form_MainForm::Exit1Click);
+    ConnectHandler(Setup1, &QAction::triggered, this, &TMF_Form_MainForm::Setup1Click);
+    ConnectHandler(SerialMonitor1, &QAction::triggered, this, &TMF_Form_MainForm::SerialMonitor1Click);
+    ConnectHandler(Contents1, &QAction::triggered, this, &TMF_Form_MainForm::Contents1Click);
+    ConnectHandler(About1, &QAction::triggered, this, &TMF_Form_MainForm::About1Click);
+}
+
+QMdiArea* TMF_Form_MainForm::MdiArea() const {
+    return mdiArea;
+}
+
+QMdiSubWindow* TMF_Form_MainForm::AddPanel(QWidget* form, Qt::WindowFlags flags) {
+    QMdiSubWindow* sub = mdiArea->addSubWindow(form, flags);
+    // A panel lives until the program ends and is reached through its global pointer: closing
+    // its child window only hides it.
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    return sub;
+}
+
+void TMF_Form_MainForm::SetModelButtonDown(int model) {
+    QToolButton* button = model == ModelAspen   ? MF_SpeedBtn_Aspen
+                          : model == ModelBirch ? MF_SpeedBtn_Birch
+                          : model == ModelCedar ? MF_SpeedBtn_Cedar
+                          : model == ModelLarch ? MF_SpeedBtn_Larch
+                                                : nullptr;
+    if (button) button->defaultAction()->setChecked(true);
+}
+
+void TMF_Form_MainForm::FormCreate() {
+    qApp->installEventFilter(this);
+    LoadSettings();
+}
+
+bool TMF_Form_MainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The application's hint: whatever status tip is shown anywhere in the station.
+    if (event->type() == QEvent::StatusTip) DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMF_Form_MainForm::DisplayHint(const QString& hint) {
+    if (MF_StatusBar->currentMessage() != hint) MF_StatusBar->showMessage(hint);
+}
+
+void TMF_Form_MainForm::MF_SpeedButton_StartClick() {
+    if (OpenSerialPort()) FullLinkReset();
+}
+
+void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
+    ResetKeyResults();
+    if (TLarch_Form_Main && TLarch_Form_Main->TLarch_Label_ReadResult)
+        TLarch_Form_Main->TLarch_Label_ReadResult->setText(QStringLiteral("Read Result"));
+}
+
+void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
+    Dat.SelectedModel = model;
+    ShowMaximisedChild(panel);
+}
+
+void TMF_Form_MainForm::MF_SpeedBtn_AspenClick() {
+    if (!TAspen_Form_Main) TAspen_Form_Main = MakePanel<TTAspen_Form_Main>(this);
+    SelectModel(ModelAspen, TAspen_Form_Main);
+}
+
+void TMF_Form_MainForm::MF_SpeedBtn_BirchClick() {
+    if (!TBirch_Form_Main) TBirch_Form_Main = MakePanel<TTBirch_Form_Main>(this);
+    SelectModel(ModelBirch, TBirch_Form_Main);
+}
+
+void TMF_Form_MainForm::MF_SpeedBtn_CedarClick() {
+    if (!TCedar_Form_Main) TCedar_Form_Main = MakePanel<TTCedar_Form_Main>(this);
+    SelectModel(ModelCedar, TCedar_Form_Main);
+}
+
+void TMF_Form_MainForm::MF_SpeedBtn_LarchClick() {
+    if (!TLarch_Form_Main) TLarch_Form_Main = MakePanel<TTLarch_Form_Main>(this);
+    SelectModel(ModelLarch, TLarch_Form_Main);
+}
+
+void TMF_Form_MainForm::Exit1Click() {
+    SaveSettings();
+    QCoreApplication::quit();
+}
+
+void TMF_Form_MainForm::Setup1Click() {
+    SET_Form_Setup = new TSET_Form_Setup(this);
+    SET_Form_Setup->exec();
+    delete SET_Form_Setup;
+    SET_Form_Setup = nullptr;
+}
+
+void TMF_Form_MainForm::SerialMonitor1Click() {
+    if (MON_Form_Monitor) MON_Form_Monitor->exec();
+}
+
+void TMF_Form_MainForm::Contents1Click() {
+    if (!helpWindow) {
+        helpWindow = new THelpWindow();
+        // Closing the main window still ends the program while the guide is open.
+        helpWindow->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
+}
+
+void TMF_Form_MainForm::About1Click() {
+    ABO_Form_About = new TABO_Form_About(this);
+    ABO_Form_About->exec();
+    delete ABO_Form_About;
+    ABO_Form_About = nullptr;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The station's main window: an MDI frame whose toolbar starts the link, clears the key results
+// and picks the model under test, whose menus leave, set up, open the serial monitor, the help
+// and the about box, and whose status bar shows the hint under the mouse.
+#include <QMainWindow>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolButton;
+class THelpWindow;
+
+class TMF_Form_MainForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TMF_Form_MainForm(QWidget* parent = nullptr);
+    ~TMF_Form_MainForm() override;
+
+    QFrame* MF_Bevel_AbovePanel;
+    QFrame* MF_Panel_Toolbar;
+    QToolButton* MF_SpeedButton_Start;
+    QToolButton* MF_SpeedButton_Clear;
+    QToolButton* MF_SpeedBtn_Aspen;
+    QToolButton* MF_SpeedBtn_Birch;
+    QToolButton* MF_SpeedBtn_Cedar;
+    QToolButton* MF_SpeedBtn_Larch;
+    QStatusBar* MF_StatusBar;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Exit1;
+    QMenu* Options1;
+    QAction* Setup1;
+    QAction* SerialMonitor1;
+    QMenu* Help1;
+    QAction* Contents1;
+    QAction* About1;
+
+    // The four model buttons: pressing one raises the others, pressing the down one raises it.
+    QActionGroup* MF_Group_Models;
+
+    QMdiArea* MdiArea() const;
+
+    // Puts a panel into its own child window of the MDI area.
+    QMdiSubWindow* AddPanel(QWidget* form, Qt::WindowFlags flags);
+
+    // Sets that model's toolbar button down and raises the others, without running a click
+    // handler. A value that is no model leaves the buttons as they are.
+    void SetModelButtonDown(int model);
+
+    // The help window, once Help, Contents has made it.
+    THelpWindow* HelpWindow() const { return helpWindow; }
+
+  public slots:
+    void FormCreate();
+    void DisplayHint(const QString& hint);
+    void MF_SpeedButton_StartClick();
+    void MF_SpeedButton_ClearClick();
+    void MF_SpeedBtn_AspenClick();
+    void MF_SpeedBtn_BirchClick();
+    void MF_SpeedBtn_CedarClick();
+    void MF_SpeedBtn_LarchClick();
+    void Exit1Click();
+    void Setup1Click();
+    void SerialMonitor1Click();
+    void Contents1Click();
+    void About1Click();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildToolbar(QWidget* client);
+    void BuildMenu();
+    void SelectModel(int model, QWidget* panel);
+
+    QMdiArea* mdiArea;
+    THelpWindow* helpWindow = nullptr;
+};
+
+extern TMF_Form_MainForm* MF_Form_MainForm;

@@ -1,0 +1,129 @@
+#include "app/SET_Form.h"
+
+#include "app/Dat_unit.h"
+#include "app/MainForm.h"
+#include "comms/COM_LVL00.h"
+#include "platform/VelmarApplication.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+TSET_Form_Setup* SET_Form_Setup = nullptr;
+
+namespace {
+constexpr int ComPortItems = 4;
+}
+
+TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Setup"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(367, 300);
+
+    SET_RadioGrp_ComPort = new QGroupBox(QStringLiteral("COM Port"), this);
+    SET_RadioGrp_ComPort->setObjectName(QStringLiteral("SET_RadioGrp_ComPort"));
+    SET_RadioGrp_ComPort->setGeometry(32, 40, 113, 137);
+    SET_RadioGrp_ComPort->setStatusTip(QStringLiteral("Specify the Serial Communications Port."));
+    comPortItems = new QButtonGroup(this);
+    for (int i = 0; i < ComPortItems; ++i) {
+        auto* item = new QRadioButton(QStringLiteral("COM %1").arg(i + 1), SET_RadioGrp_ComPort);
+        item->setGeometry(12, 22 + 26 * i, 90, 20);
+        comPortItems->addButton(item, i);
+    }
+    comPortItems->button(0)->setChecked(true);
+
+    SET_BitBtn_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    SET_BitBtn_Cancel->setObjectName(QStringLiteral("SET_BitBtn_Cancel"));
+    SET_BitBtn_Cancel->setGeometry(80, 256, 75, 25);
+    SET_BitBtn_Cancel->setAutoDefault(false);
+
+    SET_BitBtn_OK = new QPushButton(QStringLiteral("OK"), this);
+    SET_BitBtn_OK->setObjectName(QStringLiteral("SET_BitBtn_OK"));
+    SET_BitBtn_OK->setGeometry(208, 256, 75, 25);
+    SET_BitBtn_OK->setDefault(true);
+
+    SET_CheckBox_DebugMode = new QCheckBox(QStringLiteral("Debug Mode"), this);
+    SET_CheckBox_DebugMode->setObjectName(QStringLiteral("SET_CheckBox_DebugMode"));
+    SET_CheckBox_DebugMode->setGeometry(216, 160, 97, 17);
+
+    SET_Bevel1 = new QFrame(this);
+    SET_Bevel1->setObjectName(QStringLiteral("SET_Bevel1"));
+    SET_Bevel1->setFrameShape(QFrame::HLine);
+    SET_Bevel1->setFrameShadow(QFrame::Sunken);
+    SET_Bevel1->setGeometry(-1, 232, 370, 3);
+
+    setTabOrder(SET_RadioGrp_ComPort, SET_BitBtn_Cancel);
+    setTabOrder(SET_BitBtn_Cancel, SET_BitBtn_OK);
+    setTabOrder(SET_BitBtn_OK, SET_CheckBox_DebugMode);
+
+    connect(SET_CheckBox_DebugMode, &QCheckBox::toggled, this,
+            [this] { RunReportingExceptions([this] { SET_CheckBox_DebugModeClick(); }); });
+    // The dialog closes after either button's handler, even when reopening the port failed.
+    connect(SET_BitBtn_OK, &QPushButton::clicked, this, [this] {
+        RunReportingExceptions([this] { SET_BitBtn_OKClick(); });
+        accept();
+    });
+    connect(SET_BitBtn_Cancel, &QPushButton::clicked, this, [this] {
+        RunReportingExceptions([this] { SET_BitBtn_CancelClick(); });
+        reject();
+    });
+}
+
+int TSET_Form_Setup::ItemIndex() const {
+    return comPortItems->checkedId();
+}
+
+void TSET_Form_Setup::SetItemIndex(int index) {
+    if (index < 0) {
+        comPortItems->setExclusive(false);
+        for (QAbstractButton* item : comPortItems->buttons())
+            item->setChecked(false);
+        comPortItems->setExclusive(true);
+        return;
+    }
+    comPortItems->button(index < ComPortItems ? index : ComPortItems - 1)->setChecked(true);
+}
+
+void TSET_Form_Setup::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TSET_Form_Setup::keyPressEvent(QKeyEvent* event) {
+    // Escape presses Cancel, so that its handler runs; the close box runs no handler.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        SET_BitBtn_Cancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TSET_Form_Setup::FormShow() {
+    SetItemIndex(Dat.SettingsRecord.ComPortIndex);
+    SET_CheckBox_DebugMode->setChecked(Dat.DebugMode != 0);
+}
+
+void TSET_Form_Setup::SET_CheckBox_DebugModeClick() {
+    const bool on = SET_CheckBox_DebugMode->isChecked();
+    Dat.DebugMode = on ? 1 : 0;
+    if (MF_Form_MainForm) MF_Form_MainForm->SerialMonitor1->setVisible(on);
+}
+
+void TSET_Form_Setup::SET_BitBtn_OKClick() {
+    Dat.SettingsRecord.ComPortIndex = ItemIndex();
+    if (COM_LVL0_Serial)
+        COM_LVL0_Serial->ApdComPort1->SetComNumber(PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex));
+}
+
+void TSET_Form_Setup::SET_BitBtn_CancelClick() {
+    SetItemIndex(Dat.SettingsRecord.ComPortIndex);
+}

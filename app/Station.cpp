@@ -1,0 +1,81 @@
+#include "app/Station.h"
+
+#include "app/DemoSession.h"
+#include "app/MainForm.h"
+#include "app/StationBridge.h"
+#include "comms/COM_LVL00.h"
+#include "monitor/MON_Form.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+#include "platform/MdiChild.h"
+#include "platform/MessageBoxes.h"
+#include "platform/QtLinkTimer.h"
+#include "platform/QtSerialPortComponent.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/VelmarApplication.h"
+
+#include <QApplication>
+
+#include <memory>
+
+const char* const AlreadyRunningMessage = "Application Already Running";
+
+namespace {
+StationBridge bridge;
+
+template <typename Form> Form* MakeMaximisedPanel() {
+    auto* form = new Form();
+    MF_Form_MainForm->AddPanel(form, Form::SubWindowFlags());
+    ShowMaximisedChild(form);
+    return form;
+}
+} // namespace
+
+void CreateStation() {
+    InstallUpcalls(&bridge);
+    COM_LVL0_Serial =
+        new TCOM_LVL0_Serial(std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
+                             std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
+    MF_Form_MainForm = new TMF_Form_MainForm();
+    MON_Form_Monitor = new TMON_Form_Monitor();
+    MF_Form_MainForm->show();
+    TBirch_Form_Main = MakeMaximisedPanel<TTBirch_Form_Main>();
+    TCedar_Form_Main = MakeMaximisedPanel<TTCedar_Form_Main>();
+    TLarch_Form_Main = MakeMaximisedPanel<TTLarch_Form_Main>();
+}
+
+void DestroyStation() {
+    InstallUpcalls(nullptr);
+    // The panels are children of the main window and go with it.
+    delete MF_Form_MainForm;
+    MF_Form_MainForm = nullptr;
+    TAspen_Form_Main = nullptr;
+    TBirch_Form_Main = nullptr;
+    TCedar_Form_Main = nullptr;
+    TLarch_Form_Main = nullptr;
+    delete MON_Form_Monitor;
+    MON_Form_Monitor = nullptr;
+    delete COM_LVL0_Serial;
+    COM_LVL0_Serial = nullptr;
+}
+
+int RunStation() {
+    SingleInstanceLock lock(QString::fromLatin1(SingleInstanceName));
+    if (!lock.TryAcquire()) {
+        ShowMessageBox(MessageKind::Plain, QString::fromLatin1(ApplicationTitle),
+                       QString::fromLatin1(AlreadyRunningMessage));
+        return 0;
+    }
+    try {
+        CreateStation();
+        StartDemoSessionIfAsked();
+        QApplication::exec();
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+    DestroyStation();
+    lock.Release();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The station's side of the stack's upward calls: trace lines and the link text to the serial
+// monitor, the beep, the operator's port message and the decoders of the test panels.
+#include "comms/StationUpcalls.h"
+
+class StationBridge : public StationUpcalls {
+  public:
+    void MonitorAddTraceLine(const char* line) override;
+    void MonitorSetLinkText(const char* text) override;
+    void Beep() override;
+    void ShowWrongComPortMessage() override;
+
+    void RxVolumeReport(const uint8_t* params) override;
+    void RxIdentityReport(const uint8_t* params) override;
+    void RxReadResult(const uint8_t* message) override;
+    void RxBirchKeyReport(const uint8_t* params) override;
+    void RxCedarKeyReport(const uint8_t* params) override;
+    void RxLarchKeyReport(const uint8_t* params) override;
+    void RxAspenKeyFrame(const uint8_t* message) override;
+};
+
+extern const char* const WrongComPortMessage;

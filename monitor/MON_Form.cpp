@@ -1,0 +1,168 @@
+#include "monitor/MON_Form.h"
+
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+#include "monitor/MON_SendData.h"
+#include "monitor/TraceListModel.h"
+#include "platform/MessageBoxes.h"
+#include "platform/VelmarApplication.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+TMON_Form_Monitor* MON_Form_Monitor = nullptr;
+
+const char* const InvalidSendDataMessage = "Send Data contains invalid characters.                   \n"
+                                           "Valid characters are:  0123456789 ABCDEF                   \n"
+                                           "    ";
+
+namespace {
+QPushButton* Button(QWidget* parent, const char* caption, int top) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(416, top, 75, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+} // namespace
+
+TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("MAP27 Serial Monitor"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(508, 376);
+
+    traceLines = new TraceListModel(this);
+    MON_ListBox_CommsMsg = new QListView(this);
+    MON_ListBox_CommsMsg->setObjectName(QStringLiteral("MON_ListBox_CommsMsg"));
+    MON_ListBox_CommsMsg->setGeometry(24, 24, 369, 313);
+    MON_ListBox_CommsMsg->setModel(traceLines);
+    MON_ListBox_CommsMsg->setUniformItemSizes(true);
+    MON_ListBox_CommsMsg->setSelectionMode(QAbstractItemView::SingleSelection);
+    MON_ListBox_CommsMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    MON_Btn_Start = Button(this, "Start", 24);
+    MON_Btn_Stop = Button(this, "Stop", 64);
+    MON_Btn_Clear = Button(this, "Clear", 104);
+    MON_Btn_Read = Button(this, "Read", 160);
+    MON_Btn_Read->setVisible(false);
+
+    MON_Label_LinkState = new QLabel(QStringLiteral("Link Lost"), this);
+    MON_Label_LinkState->setObjectName(QStringLiteral("MON_Label_LinkState"));
+    MON_Label_LinkState->setTextFormat(Qt::PlainText);
+    QFont stateFont(QStringLiteral("MS Sans Serif"));
+    stateFont.setPixelSize(16);
+    stateFont.setBold(true);
+    MON_Label_LinkState->setFont(stateFont);
+    MON_Label_LinkState->setGeometry(24, 344, 150, 20);
+
+    MON_Edit_SendData = new QLineEdit(this);
+    MON_Edit_SendData->setObjectName(QStringLiteral("MON_Edit_SendData"));
+    MON_Edit_SendData->setGeometry(176, 344, 217, 21);
+    MON_Edit_SendData->setStatusTip(
+        QStringLiteral("Send serial data to head (hex)  eg. 00 A9 04 00 00 04 01 05"));
+
+    MON_Btn_SendData = Button(this, "Send", 336);
+    MON_Btn_SendData->setStatusTip(QStringLiteral("Send serial data to head."));
+
+    setTabOrder(MON_Btn_Start, MON_Btn_Stop);
+    setTabOrder(MON_Btn_Stop, MON_Btn_Clear);
+    setTabOrder(MON_Btn_Clear, MON_ListBox_CommsMsg);
+    setTabOrder(MON_ListBox_CommsMsg, MON_Btn_Read);
+    setTabOrder(MON_Btn_Read, MON_Edit_SendData);
+    setTabOrder(MON_Edit_SendData, MON_Btn_SendData);
+
+    const auto bind = [this](QPushButton* button, void (TMON_Form_Monitor::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunReportingExceptions([this, handler] { (this->*handler)(); }); });
+    };
+    bind(MON_Btn_Start, &TMON_Form_Monitor::MON_Btn_StartClick);
+    bind(MON_Btn_Stop, &TMON_Form_Monitor::MON_Btn_StopClick);
+    bind(MON_Btn_Clear, &TMON_Form_Monitor::MON_Btn_ClearClick);
+    bind(MON_Btn_Read, &TMON_Form_Monitor::MON_Btn_ReadClick);
+    bind(MON_Btn_SendData, &TMON_Form_Monitor::MON_Btn_SendDataClick);
+
+    showNewestTimer.setSingleShot(true);
+    showNewestTimer.setInterval(0);
+    connect(&showNewestTimer, &QTimer::timeout, this, &TMON_Form_Monitor::ShowNewestLine);
+
+    FormCreate();
+}
+
+void TMON_Form_Monitor::FormCreate() {}
+
+int TMON_Form_Monitor::SelectedRow() const {
+    const QModelIndex current = MON_ListBox_CommsMsg->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TMON_Form_Monitor::MonitorAddTraceLine(const QString& line) {
+    traceLines->Append(line);
+    if (!showNewestTimer.isActive()) showNewestTimer.start();
+}
+
+void TMON_Form_Monitor::MonitorSetLinkText(const QString& text) {
+    if (MON_Label_LinkState->text() != text) MON_Label_LinkState->setText(text);
+}
+
+void TMON_Form_Monitor::ShowNewestLine() {
+    const int rows = traceLines->rowCount();
+    if (rows == 0) return;
+    const QModelIndex newest = traceLines->index(rows - 1);
+    MON_ListBox_CommsMsg->setCurrentIndex(newest);
+    if (isVisible()) MON_ListBox_CommsMsg->scrollTo(newest);
+}
+
+void TMON_Form_Monitor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ShowNewestLine();
+}
+
+void TMON_Form_Monitor::MON_Btn_StartClick() {
+    if (OpenSerialPort()) FullLinkReset();
+}
+
+void TMON_Form_Monitor::MON_Btn_StopClick() {
+    CloseSerialPort();
+}
+
+void TMON_Form_Monitor::MON_Btn_ClearClick() {
+    showNewestTimer.stop();
+    traceLines->Clear();
+}
+
+void TMON_Form_Monitor::MON_Btn_ReadClick() {
+    RweStartRead(384, 1024);
+}
+
+void TMON_Form_Monitor::MON_Btn_SendDataClick() {
+    const QString typed = MON_Edit_SendData->text();
+    if (typed.isEmpty()) return;
+    const int length = static_cast<int>(std::min<qsizetype>(typed.size(), SendDataMaxChars));
+    const QString upper = typed.toUpper();
+    MON_Edit_SendData->setText(upper);
+    const int looked = static_cast<int>(std::min<qsizetype>(upper.size(), length));
+
+    uint8_t message[128];
+    if (!ParseSendData(reinterpret_cast<const char16_t*>(upper.utf16()), looked, message)) {
+        ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                       QString::fromLatin1(InvalidSendDataMessage));
+        return;
+    }
+    MsgQueuePut(message);
+    LinkStep();
+}
+
+void MonitorAddTraceLine(const char* line) {
+    if (MON_Form_Monitor) MON_Form_Monitor->MonitorAddTraceLine(QString::fromLatin1(line));
+}
+
+void MonitorSetLinkText(const char* text) {
+    if (MON_Form_Monitor) MON_Form_Monitor->MonitorSetLinkText(QString::fromLatin1(text));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The serial monitor: a trace of every frame on the line, the link status, Start and Stop of
+// the link, and raw messages typed in hexadecimal.
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class TraceListModel;
+
+class TMON_Form_Monitor : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TMON_Form_Monitor(QWidget* parent = nullptr);
+
+    QListView* MON_ListBox_CommsMsg;
+    QPushButton* MON_Btn_Start;
+    QPushButton* MON_Btn_Stop;
+    QPushButton* MON_Btn_Clear;
+    QPushButton* MON_Btn_Read;
+    QLabel* MON_Label_LinkState;
+    QLineEdit* MON_Edit_SendData;
+    QPushButton* MON_Btn_SendData;
+
+    TraceListModel* TraceLines() const { return traceLines; }
+    // The selected trace line, -1 for none; the view catches up with the list on the next pass
+    // of the event loop.
+    int SelectedRow() const;
+
+    void MonitorAddTraceLine(const QString& line);
+    void MonitorSetLinkText(const QString& text);
+
+  public slots:
+    void FormCreate();
+    void MON_Btn_StartClick();
+    void MON_Btn_StopClick();
+    void MON_Btn_ClearClick();
+    void MON_Btn_ReadClick();
+    void MON_Btn_SendDataClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void ShowNewestLine();
+
+    TraceListModel* traceLines;
+    // Selecting and scrolling to the newest line is done once per pass of the event loop, however
+    // many lines arrived in it.
+    QTimer showNewestTimer;
+};
+
+extern TMON_Form_Monitor* MON_Form_Monitor;
+
+// The two operations the link calls; both do nothing before the monitor exists.
+void MonitorAddTraceLine(const char* line);
+void MonitorSetLinkText(const char* text);
+
+extern const char* const InvalidSendDataMessage;

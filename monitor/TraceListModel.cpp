@@ -1,0 +1,40 @@
+#include "monitor/TraceListModel.h"
+
+TraceListModel::TraceListModel(QObject* parent) : QAbstractListModel(parent), lines(MaxLines) {}
+
+int TraceListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count;
+}
+
+QVariant TraceListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count) return {};
+    return Line(index.row());
+}
+
+QString TraceListModel::Line(int row) const {
+    if (row < 0 || row >= count) return {};
+    return lines[static_cast<size_t>((first + row) % MaxLines)];
+}
+
+void TraceListModel::Append(const QString& line) {
+    if (count == MaxLines) {
+        beginRemoveRows(QModelIndex(), 0, 0);
+        lines[static_cast<size_t>(first)].clear();
+        first = (first + 1) % MaxLines;
+        --count;
+        endRemoveRows();
+    }
+    beginInsertRows(QModelIndex(), count, count);
+    lines[static_cast<size_t>((first + count) % MaxLines)] = line;
+    ++count;
+    endInsertRows();
+}
+
+void TraceListModel::Clear() {
+    beginResetModel();
+    for (QString& line : lines)
+        line.clear();
+    first = 0;
+    count = 0;
+    endResetModel();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Every message box of the station goes through here: a modal box with one OK button. Tests
+// put a recorder in place of the box.
+#include <QString>
+
+#include <functional>
+
+enum class MessageKind { Plain, Error };
+
+void ShowMessageBox(MessageKind kind, const QString& title, const QString& text);
+
+using MessageBoxSink = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
+// Replaces the modal box with sink; an empty sink brings the box back.
+void SetMessageBoxSink(MessageBoxSink sink);

@@ -1,0 +1,33 @@
+#include "platform/VelmarApplication.h"
+
+#include "platform/MessageBoxes.h"
+
+#include <stdexcept>
+
+VelmarApplication::VelmarApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QString::fromLatin1(ApplicationTitle));
+    setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+}
+
+bool VelmarApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+    return false;
+}
+
+void ShowDefaultErrorReport(const QString& message) {
+    ShowMessageBox(MessageKind::Error, QString::fromLatin1(ApplicationTitle), message);
+}
+
+void ReportException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ShowDefaultErrorReport(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowDefaultErrorReport(QStringLiteral("Unknown exception."));
+    }
+}

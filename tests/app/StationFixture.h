@@ -1,0 +1,56 @@
+#pragma once
+// The whole station as start-up makes it, in a scratch working directory whose COM1 is a pty
+// of the test's own, with every message box recorded instead of shown.
+#include "PtyPair.h"
+#include "QtPrinters.h"
+#include "ScratchDir.h"
+#include "WaitFor.h"
+#include "app/Dat_unit.h"
+#include "app/Station.h"
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+#include "panels/Rxfunc_unit.h"
+#include "platform/MessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+struct RecordedBox {
+    MessageKind kind;
+    QString title;
+    QString text;
+};
+
+class StationTest : public ::testing::Test {
+  protected:
+    StationTest() {
+        Dat = TDatUnit{};
+        ComLvl00 = TComLvl00State{};
+        ComLvl1 = TComLvl1State{};
+        ComLvl2 = TComLvl2State{};
+        ComRwe = TComRweState{};
+        Rxfunc = TRxfuncUnit{};
+        dir.Link(1, pty.slavePath);
+        SetMessageBoxSink([this](MessageKind kind, const QString& title, const QString& text) {
+            boxes.push_back({kind, title, text});
+        });
+    }
+    ~StationTest() override {
+        DestroyStation();
+        SetMessageBoxSink({});
+    }
+
+    void SetUp() override { CreateStation(); }
+
+    ScratchDir dir;
+    PtyPair pty;
+    std::vector<RecordedBox> boxes;
+};
+
+// The link request the station sends to set the link up, as it appears on the line.
+inline QByteArray LinkRequestOnLine() {
+    return QByteArray::fromHex("161002010E010110038A09");
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs the station against the unit simulator playing a Larch on COM1, in a scratch working
+# folder (BUILD_DIR/run), so that a new user sees a live link:
+#
+#   tools/run-station.sh BUILD_DIR
+#
+# With a display, the station's window opens and the simulator runs in this terminal: press
+# Start in the station, then type simulator commands here (press 5, release 5, volume 3, show,
+# quit). Leaving either program ends both.
+#
+# Without a display (no DISPLAY and no WAYLAND_DISPLAY) the same runs under Xvfb with a short
+# scripted session: the station presses Start by itself (VELMAR_DEMO_SCREENSHOT), the simulator
+# reports its identity and a few keys, and a picture of the station is saved to
+# BUILD_DIR/station.png.
+set -euo pipefail
+
+script=$(readlink -f "$0")
+build=$(cd "${1:-build}" && pwd)
+tester=$build/velmar-tester
+sim=$build/velmar-unitsim
+for program in "$tester" "$sim"; do
+    if [[ ! -x $program ]]; then
+        echo "run-station: $program is missing; build it first (make build)" >&2
+        exit 1
+    fi
+done
+
+run=$build/run
+mkdir -p "$run"
+cd "$run"
+# The station finds its port through COM1 here; never let it fall back to a real serial port.
+rm -f COM1 COM2 COM3 COM4 SU52841.dat
+for n in 2 3 4; do ln -s "$run/no-such-device-$n" "COM$n"; done
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+wait_for() { # wait_for SECONDS COMMAND...: polls every 0.1 s
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+if [[ -z ${VELMAR_UNDER_XVFB:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
+    exec 3<&0
+    "$sim" --model larch --link COM1 <&3 &
+    pids+=($!)
+    wait_for 10 test -L COM1 || { echo "run-station: the simulator made no COM1" >&2; exit 1; }
+    "$tester" &
+    pids+=($!)
+    echo "run-station: press Start in the station; type simulator commands here (quit to end)."
+    wait -n "${pids[@]}" || true
+    exit 0
+fi
+
+if [[ -z ${VELMAR_UNDER_XVFB:-} ]]; then
+    command -v xvfb-run >/dev/null || { echo "run-station: no display and no xvfb-run" >&2; exit 1; }
+    echo "run-station: no display; running a scripted session under Xvfb"
+    VELMAR_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" "$build"
+fi
+
+# The scripted session, inside Xvfb.
+picture=$build/station.png
+rm -f "$picture" commands sim.log
+mkfifo commands
+"$sim" --model larch --link COM1 <commands >sim.log 2>&1 &
+pids+=($!)
+exec 4>commands # keeps the simulator's input open between commands
+wait_for 10 test -L COM1 || { echo "run-station: the simulator made no COM1" >&2; exit 1; }
+
+VELMAR_DEMO_SCREENSHOT=$picture "$tester" &
+pids+=($!)
+if ! wait_for 20 grep -q "LINK UP" sim.log; then
+    echo "run-station: the link did not come up; simulator said:" >&2
+    cat sim.log >&2
+    exit 1
+fi
+sleep 1 # the identity report and the station's answers to it
+for key in 5 7 20; do
+    echo "press $key" >&4
+    sleep 0.3
+    echo "release $key" >&4
+    sleep 0.3
+done
+echo "volume 4" >&4
+sleep 1.5 # at least two pictures after the last key
+echo "show" >&4
+sleep 0.3
+echo "quit" >&4
+exec 4>&-
+cat sim.log
+if [[ -s $picture ]]; then
+    echo "run-station: picture of the station saved to $picture"
+else
+    echo "run-station: the station saved no picture" >&2
+    exit 1
+fi
