@@ -1,14 +1,89 @@
 #include "panels/Rxfunc_unit.h"
 
 #include "app/Dat_unit.h"
+#include "messages/Txfunc_unit.h"
+#include "panels/PanelControls.h"
+#include "panels/Rxfunc_unit_Keys.h"
+#include "panels/TLarch_Form.h"
+
+#include <QLabel>
+#include <QString>
+
+#include <cstdio>
+
+TRxfuncUnit Rxfunc;
+
+namespace {
+constexpr int KeyStates = 3;
+constexpr int VolumeKnobCell = 26;
+constexpr int ReadResultMaxBytes = 16;
+
+void SetControlFlags(uint8_t flags) {
+    Rxfunc.ControlFlags = flags;
+    TxControlFlags(flags);
+}
+} // namespace
+
+void SelectFrontMicrophone() {
+    SetControlFlags(static_cast<uint8_t>((Rxfunc.ControlFlags & 0x13) | 0x0C));
+}
+void SelectRearMicrophone() {
+    SetControlFlags(static_cast<uint8_t>(Rxfunc.ControlFlags & 0x13));
+}
+void SpeakerOff() {
+    SetControlFlags(static_cast<uint8_t>(Rxfunc.ControlFlags | 0x10));
+}
+void SpeakerOn() {
+    SetControlFlags(static_cast<uint8_t>(Rxfunc.ControlFlags & 0x0F));
+}
+
+void StoreKeyResult(int key, int state) {
+    if (key < 0 || key >= KeyResultCells || state < 0 || state >= KeyStates) return;
+    Dat.KeyResults[key] = state + 1;
+}
+
+TColor KeyColourOfCell(int cell) {
+    if (cell < 0 || cell >= KeyResultCells) return KeyColours[0];
+    const int value = Dat.KeyResults[cell];
+    if (value < 0 || value > KeyStates) return KeyColours[0];
+    return KeyColours[value];
+}
+
+void PaintKeyShapes(const std::vector<TKeyShape>& shapes) {
+    for (const TKeyShape& key : shapes)
+        key.shape->setBrushColor(KeyColourOfCell(key.cell));
+}
+
+void SendText(uint8_t column, uint8_t row, const char* text) {
+    TxDisplayText(column, row, DisplayTextAttribute, text);
+}
 
 void ResetKeyResults() {
-    for (int& cell : Dat.KeyResults) cell = 0;
+    for (int& cell : Dat.KeyResults)
+        cell = 0;
 }
-void RxVolumeReport(const uint8_t*) {}
-void RxIdentityReport(const uint8_t*) {}
-void RxReadResult(const uint8_t*) {}
-void RxBirchKeyReport(const uint8_t*) {}
-void RxCedarKeyReport(const uint8_t*) {}
-void RxLarchKeyReport(const uint8_t*) {}
-void RxAspenKeyFrame(const uint8_t*) {}
+
+void RxVolumeReport(const uint8_t* params) {
+    const int volume = params[0];
+    Dat.KeyResults[VolumeKnobCell] = 2;
+    if (TLarch_Form_Main) {
+        TLarch_Form_Main->Shape25->setBrushColor(clGreen);
+        SetCaption(TLarch_Form_Main->TLarch_Lbl_Volume, QString::number(volume));
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "Volume %3d", volume);
+    SendText(1, 1, text);
+}
+
+void RxReadResult(const uint8_t* message) {
+    if (Dat.SelectedModel != ModelLarch) return;
+    int count = message[4];
+    if (count > ReadResultMaxBytes) count = ReadResultMaxBytes;
+    const uint8_t* data = message + 5;
+    int length = 0;
+    while (length < count && data[length] != 0)
+        ++length;
+    if (TLarch_Form_Main)
+        SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult,
+                   QString::fromLatin1(reinterpret_cast<const char*>(data), length));
+}

@@ -1,7 +1,40 @@
 #pragma once
-// Decoders of the messages the unit sends, and the key results they keep. Each is called from
-// the dispatch of received messages with a pointer into MsgRxBuffer.
+// Decoders of the messages the unit sends, and the test state they keep: which keys have been
+// seen working, the indicator colours, and the unit settings that more than one panel drives.
+// Each decoder is called from the dispatch of received messages with a pointer into
+// MsgRxBuffer.
+#include "panels/TColor.h"
+
 #include <cstdint>
+
+// Colour of each KeyResults value: untested, pressed, released, state 2.
+constexpr TColor KeyColours[4] = {clWhite, clRed, clGreen, clYellow};
+
+// Program-wide state of the decoders and panels; the defaults are the program-start values.
+struct TRxfuncUnit {
+    // Stepped by the contrast keys within 0..15, set back to 7 by the identity report.
+    int32_t LcdContrastLevel = 7;
+    // Microphone and speaker bits sent whole with TxControlFlags; see the four operations.
+    uint8_t ControlFlags = 0;
+    // Major * 100 + minor of the last identity report while the Larch was selected.
+    int32_t LarchVersionNumber = 0;
+    // Next command of the Larch panel's Test LCD button: 0, 1 or 2.
+    int32_t LcdTestStep = 0;
+    // The Cedar panel's character viewer: the box ticked, the code stepped by UP and DOWN, and
+    // the three hexadecimal digits stepped by keys 1, 2 and 3.
+    int32_t CharSetView = 0;
+    int32_t CharSetCounter = 0;
+    int32_t CharCodeDigits[3] = {};
+};
+
+// The one program-wide instance; a test restores the start state with Rxfunc = TRxfuncUnit{}.
+extern TRxfuncUnit Rxfunc;
+
+// The only changes of ControlFlags; each sends the new value with TxControlFlags.
+void SelectFrontMicrophone(); // front (Cedar) or voice-operated (Larch) microphone
+void SelectRearMicrophone();  // rear (Cedar) or push-to-talk (Larch) microphone
+void SpeakerOff();
+void SpeakerOn();
 
 void ResetKeyResults();
 void RxVolumeReport(const uint8_t* params);

@@ -1,9 +1,40 @@
 #include "panels/TAspen_Form.h"
 
+#include "panels/PanelControls.h"
+
 TTAspen_Form_Main* TAspen_Form_Main = nullptr;
+
+namespace {
+using K = TShapeType;
+
+} // namespace
+
+Qt::WindowFlags TTAspen_Form_Main::SubWindowFlags() {
+    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}
 
 TTAspen_Form_Main::TTAspen_Form_Main(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Test Aspen"));
     setStatusTip(QStringLiteral("Test Aspen Control Head."));
+    setFont(PanelFont());
     resize(640, 390);
+
+    Shape1 = MakeOutline(this, 80, 48, 153, 209);
+    Shape3 = MakeHintedShape(this, K::Circle, 104, 160, 30, 30, "Select Key. (Display number 1)");
+    Shape4 = MakeHintedShape(this, K::Circle, 152, 168, 20, 20, "Down Key.  ( Displays number 2)");
+    Shape5 = MakeHintedShape(this, K::Circle, 184, 168, 20, 20, "Up key.  (Displays number 3)");
+    Shape9 = MakeHintedShape(this, K::Rectangle, 184, 40, 25, 9, "On/Off Key.  (Displays number 4)");
+    Shape12 = MakeHintedShape(this, K::Rectangle, 72, 72, 9, 73, "PTT Key.  (Displays number 8.)");
+    Shape2 = new TShape(this, K::Rectangle, 144, 72, 24, 5);
+    Shape6 = new TShape(this, K::Rectangle, 136, 80, 5, 22);
+    Shape7 = new TShape(this, K::Rectangle, 171, 80, 5, 22);
+    Shape8 = new TShape(this, K::Rectangle, 144, 104, 24, 5);
+    Shape10 = new TShape(this, K::Rectangle, 136, 112, 5, 22);
+    Shape11 = new TShape(this, K::Rectangle, 144, 136, 24, 5);
+    Shape13 = new TShape(this, K::Rectangle, 171, 112, 5, 22);
+    Shape14 = MakeHintedShape(this, K::Rectangle, 100, 256, 113, 9, "Cradle Key.  (Displays symbol u)");
+    Shape15 = new TShape(this, K::Rectangle, 184, 133, 7, 7);
+
+    KeyShapes = {{Shape3, 11}, {Shape4, 20}, {Shape5, 19}, {Shape9, 26}, {Shape12, 21}, {Shape14, 22}};
+    DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
 }

@@ -1,11 +1,39 @@
 #pragma once
-// The Aspen test panel: a drawing of the unit whose keys take the colour of their results.
+// The Aspen test panel: a drawing of the control head whose keys take the colour of their
+// results, and whose drawn digit lights while push-to-talk is held.
+#include "panels/TShape.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class TTAspen_Form_Main : public QWidget {
     Q_OBJECT
   public:
     explicit TTAspen_Form_Main(QWidget* parent = nullptr);
+
+    // Title-bar buttons of the MDI child that holds the panel: none.
+    static Qt::WindowFlags SubWindowFlags();
+
+    TShape* Shape1;  // outline of the head
+    TShape* Shape3;  // Select
+    TShape* Shape4;  // Down
+    TShape* Shape5;  // Up
+    TShape* Shape9;  // On/Off
+    TShape* Shape12; // push-to-talk
+    TShape* Shape2;  // the digit's segments: top,
+    TShape* Shape6;  // upper left,
+    TShape* Shape7;  // upper right,
+    TShape* Shape8;  // middle,
+    TShape* Shape10; // lower left,
+    TShape* Shape11; // bottom,
+    TShape* Shape13; // lower right,
+    TShape* Shape14; // cradle
+    TShape* Shape15; // and the decimal point
+
+    // The six keys with their cells, and the eight shapes of the drawn digit.
+    std::vector<TKeyShape> KeyShapes;
+    std::vector<TShape*> DigitShapes;
 };
 
 extern TTAspen_Form_Main* TAspen_Form_Main;

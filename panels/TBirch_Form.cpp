@@ -1,9 +1,34 @@
 #include "panels/TBirch_Form.h"
 
+#include "panels/PanelControls.h"
+
 TTBirch_Form_Main* TBirch_Form_Main = nullptr;
 
+Qt::WindowFlags TTBirch_Form_Main::SubWindowFlags() {
+    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}
+
 TTBirch_Form_Main::TTBirch_Form_Main(QWidget* parent) : QWidget(parent) {
+    using K = TShapeType;
     setWindowTitle(QStringLiteral("Test Birch "));
     setStatusTip(QStringLiteral("Test Birch Control Microphone."));
+    setFont(PanelFont());
     resize(640, 390);
+
+    Shape1 = MakeOutline(this, 80, 48, 153, 209);
+    Shape2 = new TShape(this, K::Rectangle, 107, 72, 97, 41);
+    Shape3 = new TShape(this, K::Circle, 104, 144, 20, 20);
+    Shape4 = new TShape(this, K::Circle, 144, 144, 20, 20);
+    Shape5 = new TShape(this, K::Circle, 184, 144, 20, 20);
+    Shape6 = new TShape(this, K::Circle, 104, 184, 20, 20);
+    Shape7 = new TShape(this, K::Circle, 144, 184, 20, 20);
+    Shape8 = new TShape(this, K::Circle, 184, 184, 20, 20);
+    Shape9 = new TShape(this, K::Rectangle, 184, 40, 25, 9);
+    Shape10 = new TShape(this, K::Rectangle, 232, 72, 9, 25);
+    Shape11 = new TShape(this, K::Rectangle, 232, 120, 9, 25);
+    Shape12 = new TShape(this, K::Rectangle, 72, 72, 9, 73);
+    Shape13 = new TShape(this, K::Rectangle, 98, 256, 113, 9);
+
+    KeyShapes = {{Shape3, 13}, {Shape4, 15},  {Shape5, 23},  {Shape6, 14},  {Shape7, 16}, {Shape8, 24},
+                 {Shape9, 26}, {Shape10, 27}, {Shape11, 28}, {Shape12, 21}, {Shape13, 22}};
 }

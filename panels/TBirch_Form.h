@@ -1,11 +1,36 @@
 #pragma once
-// The Birch test panel: a drawing of the unit whose keys take the colour of their results.
+// The Birch test panel: a drawing of the control microphone whose keys take the colour of
+// their results.
+#include "panels/TShape.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class TTBirch_Form_Main : public QWidget {
     Q_OBJECT
   public:
     explicit TTBirch_Form_Main(QWidget* parent = nullptr);
+
+    // Title-bar buttons of the MDI child that holds the panel: none.
+    static Qt::WindowFlags SubWindowFlags();
+
+    TShape* Shape1; // outline of the microphone
+    TShape* Shape2; // the display
+    TShape* Shape3;
+    TShape* Shape4;
+    TShape* Shape5;
+    TShape* Shape6;
+    TShape* Shape7;
+    TShape* Shape8;
+    TShape* Shape9;
+    TShape* Shape10;
+    TShape* Shape11;
+    TShape* Shape12;
+    TShape* Shape13;
+
+    // The eleven keyed shapes with their cells.
+    std::vector<TKeyShape> KeyShapes;
 };
 
 extern TTBirch_Form_Main* TBirch_Form_Main;

@@ -1,11 +1,63 @@
 #pragma once
-// The Cedar test panel: a drawing of the unit whose keys take the colour of their results.
+// The Cedar test panel: a drawing of the handset whose keys take the colour of their results,
+// with the contrast track bar and the switch of the character-set viewer.
+#include "panels/TShape.h"
+
 #include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QSlider;
 
 class TTCedar_Form_Main : public QWidget {
     Q_OBJECT
   public:
     explicit TTCedar_Form_Main(QWidget* parent = nullptr);
+
+    // Title-bar buttons of the MDI child that holds the panel: minimise only.
+    static Qt::WindowFlags SubWindowFlags();
+
+    TShape* Shape1; // outline of the handset
+    TShape* Shape2; // the LCD
+    TShape* Shape3; // ON/OFF key, judged by the jig's LED: always grey
+    TShape* Shape4;
+    TShape* Shape5;
+    TShape* Shape6;
+    TShape* Shape7;
+    TShape* Shape8;
+    TShape* Shape9;
+    TShape* Shape10;
+    TShape* Shape11;
+    TShape* Shape12;
+    TShape* Shape13;
+    TShape* Shape14;
+    TShape* Shape15;
+    TShape* Shape16;
+    TShape* Shape17;
+    TShape* Shape18;
+    TShape* Shape19;
+    TShape* Shape20;
+    TShape* Shape21;
+    TShape* Shape22;
+    TShape* Shape23;
+    TShape* Shape24;
+    TShape* Shape25;
+
+    QFrame* TCedar_Panel;
+    QLabel* TCedar_Lbl_Version;
+    QLabel* TCedar_Label_LCDContrast;
+    QSlider* TCedar_TrackBar_Contrast;
+    QCheckBox* TCedar_CheckBox_CharSet;
+
+    // The 22 shapes coloured from their cells at every key report (all but Shape3).
+    std::vector<TKeyShape> KeyShapes;
+
+  public slots:
+    void TCedar_TrackBar_ContrastChange();
+    void TCedar_CheckBox_CharSetClick();
 };
 
 extern TTCedar_Form_Main* TCedar_Form_Main;

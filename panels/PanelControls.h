@@ -1,0 +1,28 @@
+#pragma once
+// Small makers for the controls the test panels share, so each form reads like its table.
+#include <QString>
+
+class QFont;
+class QLabel;
+class QToolButton;
+class QWidget;
+class TShape;
+enum class TShapeType;
+
+// The panels' font: MS Sans Serif, 11 pixels high (the nearest the machine has).
+QFont PanelFont();
+
+// A label at a position; it grows to fit longer captions, as the panels' labels size
+// themselves to their text.
+QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int width, int height);
+void SetCaption(QLabel* label, const QString& caption);
+
+// A speed button: a tool button that takes no keyboard focus; checkable ones latch.
+QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, int left, int top, int width,
+                             int height, bool checkable);
+
+// An outline drawn with a pen of width 2 and no fill.
+TShape* MakeOutline(QWidget* parent, int left, int top, int width, int height);
+// A shape whose hint the status bar shows under the mouse.
+TShape* MakeHintedShape(QWidget* parent, TShapeType type, int left, int top, int width, int height,
+                        const char* hint);

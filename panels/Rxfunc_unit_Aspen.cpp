@@ -1,0 +1,48 @@
+#include "panels/Rxfunc_unit.h"
+
+#include "app/Dat_unit.h"
+#include "messages/Txfunc_unit.h"
+#include "panels/Rxfunc_unit_Keys.h"
+#include "panels/TAspen_Form.h"
+
+namespace {
+constexpr uint8_t KeyCodeMask = 0x1F;
+constexpr uint8_t PressedBit = 0x80;
+constexpr int PushToTalkCell = 21;
+
+// Cell of each key code of the head; codes 6 to 31 have none and mark cell 0.
+constexpr int AspenCells[] = {20, 19, 21, 11, 26, 22};
+constexpr int AspenKeyCodes = static_cast<int>(sizeof AspenCells / sizeof AspenCells[0]);
+
+struct THeadShows {
+    int cell;
+    uint8_t segments;
+    uint8_t second;
+};
+// What the head's digit shows while each key is held: 1, 2, 3, 4, 8 with the point, u.
+constexpr THeadShows HeadShows[] = {{11, 0x06, 4}, {20, 0x5B, 4},  {19, 0x4F, 4},
+                                    {26, 0x66, 8}, {21, 0xFF, 12}, {22, 0x1C, 4}};
+} // namespace
+
+void RxAspenKeyFrame(const uint8_t* message) {
+    const uint8_t keyByte = message[1];
+    const int code = keyByte & KeyCodeMask;
+    const int cell = code < AspenKeyCodes ? AspenCells[code] : 0;
+    const bool pressed = (keyByte & PressedBit) != 0;
+    const int state = pressed ? 0 : 1;
+    StoreKeyResult(cell, state);
+
+    if (TTAspen_Form_Main* form = TAspen_Form_Main) {
+        PaintKeyShapes(form->KeyShapes);
+        const TColor digit = cell == PushToTalkCell && pressed ? KeyColours[1] : KeyColours[0];
+        for (TShape* segment : form->DigitShapes)
+            segment->setBrushColor(digit);
+    }
+
+    if (!pressed) {
+        TxHeadCommand(0, 0);
+        return;
+    }
+    for (const THeadShows& shows : HeadShows)
+        if (shows.cell == cell) TxHeadCommand(shows.segments, shows.second);
+}

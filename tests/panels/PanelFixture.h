@@ -1,0 +1,115 @@
+#pragma once
+// The four panels over the real message layer with the port closed: a test delivers received
+// messages through the dispatch and reads back the commands the decoders and handlers queued
+// (the link is down, so they stay in the queue) and the colours of the shapes.
+#include "CommandText.h"
+#include "StackFixture.h"
+#include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+#include "panels/Rxfunc_unit.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+// Routes the dispatch to the real decoders, as the application does.
+class DecoderUpcalls : public RecordingUpcalls {
+  public:
+    void RxVolumeReport(const uint8_t* p) override { ::RxVolumeReport(p); }
+    void RxIdentityReport(const uint8_t* p) override { ::RxIdentityReport(p); }
+    void RxReadResult(const uint8_t* m) override { ::RxReadResult(m); }
+    void RxBirchKeyReport(const uint8_t* p) override { ::RxBirchKeyReport(p); }
+    void RxCedarKeyReport(const uint8_t* p) override { ::RxCedarKeyReport(p); }
+    void RxLarchKeyReport(const uint8_t* p) override { ::RxLarchKeyReport(p); }
+    void RxAspenKeyFrame(const uint8_t* m) override { ::RxAspenKeyFrame(m); }
+};
+
+class PanelTest : public ::testing::Test {
+  protected:
+    PanelTest() {
+        ComLvl1 = TComLvl1State{};
+        ComLvl2 = TComLvl2State{};
+        ComRwe = TComRweState{};
+        Rxfunc = TRxfuncUnit{};
+        InstallUpcalls(&decoders);
+        TAspen_Form_Main = new TTAspen_Form_Main;
+        TBirch_Form_Main = new TTBirch_Form_Main;
+        TCedar_Form_Main = new TTCedar_Form_Main;
+        TLarch_Form_Main = new TTLarch_Form_Main;
+        Larch = TLarch_Form_Main;
+        Cedar = TCedar_Form_Main;
+        Birch = TBirch_Form_Main;
+        Aspen = TAspen_Form_Main;
+    }
+    ~PanelTest() override {
+        InstallUpcalls(nullptr);
+        delete TAspen_Form_Main;
+        delete TBirch_Form_Main;
+        delete TCedar_Form_Main;
+        delete TLarch_Form_Main;
+        TAspen_Form_Main = nullptr;
+        TBirch_Form_Main = nullptr;
+        TCedar_Form_Main = nullptr;
+        TLarch_Form_Main = nullptr;
+    }
+
+    // A received message as the link leaves it in MsgRxBuffer after a link transfer:
+    // length, four header bytes, then 0, type, index word 0, count word, data.
+    void Deliver(uint8_t type, std::initializer_list<uint8_t> data) {
+        uint8_t* b = ComLvl2.MsgRxBuffer;
+        const int n = static_cast<int>(data.size());
+        b[0] = static_cast<uint8_t>(10 + n);
+        b[1] = 0x04;
+        b[2] = 0x01;
+        b[3] = 0x01;
+        b[4] = 0x00;
+        b[5] = 0;
+        b[6] = type;
+        b[7] = 0;
+        b[8] = 0;
+        b[9] = 0;
+        b[10] = static_cast<uint8_t>(n);
+        int i = 11;
+        for (uint8_t d : data)
+            b[i++] = d;
+        MsgDispatch();
+    }
+    void Key(int key, int state) { Deliver(193, {static_cast<uint8_t>(key), static_cast<uint8_t>(state)}); }
+    void HeadKey(uint8_t keyByte) {
+        uint8_t* b = ComLvl2.MsgRxBuffer;
+        b[0] = 3;
+        b[1] = 5;
+        b[2] = 0;
+        b[3] = keyByte;
+        MsgDispatchHead();
+    }
+
+    static std::vector<TColor> Colours(const std::vector<TKeyShape>& shapes) {
+        std::vector<TColor> out;
+        for (const TKeyShape& k : shapes)
+            out.push_back(k.shape->brushColor());
+        return out;
+    }
+    // Colour each shape should show when only the given cell is set to value.
+    static std::vector<TColor> OnlyCell(const std::vector<TKeyShape>& shapes, int cell, TColor colour) {
+        std::vector<TColor> out;
+        for (const TKeyShape& k : shapes)
+            out.push_back(k.cell == cell ? colour : clWhite);
+        return out;
+    }
+
+    StackFixture stack;
+    DecoderUpcalls decoders;
+    TTLarch_Form_Main* Larch = nullptr;
+    TTCedar_Form_Main* Cedar = nullptr;
+    TTBirch_Form_Main* Birch = nullptr;
+    TTAspen_Form_Main* Aspen = nullptr;
+};
+
+using Commands = std::vector<std::string>;
