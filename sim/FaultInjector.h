@@ -1,0 +1,36 @@
+#pragma once
+// Line faults for the station's reliability tests: each frame, in either direction, may be lost or
+// damaged with a given probability, from a seeded generator so that a run can be repeated.
+#include <cstdint>
+
+#include "sim/Bytes.h"
+
+namespace unitsim {
+
+struct FaultConfig {
+    double drop = 0.0;    // 0..1
+    double corrupt = 0.0; // 0..1
+    uint32_t delayMs = 0; // before every frame we send
+    uint64_t seed = 1;
+};
+
+class FaultInjector {
+  public:
+    enum class Fate { Pass, Drop, Corrupt };
+
+    explicit FaultInjector(const FaultConfig& config) : config_(config), state_(config.seed) {}
+
+    Fate Decide();
+    // Flips one bit in one byte after SYN DLE STX, so the frame still starts but fails its check.
+    void Corrupt(Bytes& frame);
+    uint32_t DelayMs() const { return config_.delayMs; }
+
+  private:
+    uint64_t Next();
+    double Uniform();
+
+    FaultConfig config_;
+    uint64_t state_;
+};
+
+} // namespace unitsim

@@ -1,0 +1,146 @@
+// The station's own communication stack, with its QSerialPort component and Qt timers, against
+// the unit simulator on a pseudo-terminal: link set-up, the identity report, commands arriving
+// in the unit's state, a key report, the EEPROM round trip and the head link.
+#include "UnitSimProcess.h"
+#include "app/Dat_unit.h"
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "comms/StationUpcalls.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Txfunc_unit.h"
+#include "platform/QtLinkTimer.h"
+#include "platform/QtSerialPortComponent.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Ms = UnitSimProcess::Ms;
+
+class Recorder : public StationUpcalls {
+  public:
+    void MonitorSetLinkText(const char* text) override { linkText = text; }
+    void Beep() override { ++beeps; }
+    void RxIdentityReport(const uint8_t* p) override { identity = {p[0], p[1], p[2]}; }
+    void RxLarchKeyReport(const uint8_t* p) override { keys.push_back({p[0], p[1]}); }
+    void RxReadResult(const uint8_t* m) override { readResult.assign(m + 5, m + 5 + m[4]); }
+    void RxAspenKeyFrame(const uint8_t* m) override { headKeys.push_back(m[1]); }
+
+    std::string linkText;
+    int beeps = 0;
+    std::vector<uint8_t> identity;
+    std::vector<std::vector<uint8_t>> keys;
+    std::string readResult;
+    std::vector<uint8_t> headKeys;
+};
+
+// Runs the event loop until cond holds or the timeout passes.
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        usleep(1000);
+    }
+    return true;
+}
+
+class StackAgainstSimulator : public ::testing::Test {
+  protected:
+    void StartStation(int32_t model) {
+        ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+        Dat = TDatUnit{};
+        ComLvl00 = TComLvl00State{};
+        ComLvl1 = TComLvl1State{};
+        ComLvl2 = TComLvl2State{};
+        Dat.SelectedModel = model;
+        module = std::make_unique<TCOM_LVL0_Serial>(std::make_unique<QtSerialPortComponent>(),
+                                                    std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>(),
+                                                    std::make_unique<QtLinkTimer>());
+        COM_LVL0_Serial = module.get();
+        InstallUpcalls(&recorder);
+        ASSERT_TRUE(OpenSerialPort());
+        FullLinkReset();
+    }
+    void TearDown() override {
+        InstallUpcalls(nullptr);
+        COM_LVL0_Serial = nullptr;
+        module.reset();
+    }
+    // Polls the simulator's state until the item has the value.
+    bool SimShows(UnitSimProcess& sim, const std::string& item, const std::string& value) {
+        return PumpUntil([&] {
+            const auto got = sim.ShowItem(item, Ms(2000));
+            return got && *got == value;
+        });
+    }
+
+    ScopedTempDir dir;
+    Recorder recorder;
+    std::unique_ptr<TCOM_LVL0_Serial> module;
+};
+
+TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
+    UnitSimProcess sim(dir.Path(), {"--model", "larch", "--version", "2.03"});
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    StartStation(ModelLarch);
+
+    ASSERT_TRUE(PumpUntil([&] { return recorder.linkText == "Link Established " && !recorder.identity.empty(); }))
+        << "link text: " << recorder.linkText;
+    EXPECT_EQ(recorder.identity, (std::vector<uint8_t>{3, 2, 3}));
+    EXPECT_EQ(recorder.beeps, 1); // the reset of Start only
+
+    TxDisplayText(1, 1, 102, "Key 5");
+    TxContrast(9);
+    EXPECT_TRUE(SimShows(sim, "DISPLAY row 1: ", "\" Key 5\""));
+    EXPECT_TRUE(SimShows(sim, "CONTRAST", " 9"));
+
+    sim.Send("press 5");
+    sim.Send("release 5");
+    ASSERT_TRUE(PumpUntil([&] { return recorder.keys.size() == 2; }));
+    EXPECT_EQ(recorder.keys[0], (std::vector<uint8_t>{5, 0}));
+    EXPECT_EQ(recorder.keys[1], (std::vector<uint8_t>{5, 1}));
+
+    TxMemoryWrite(32, "OK");
+    TxMemoryRead(32, 2);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.readResult.empty(); }));
+    EXPECT_EQ(recorder.readResult, "OK");
+    EXPECT_EQ(recorder.beeps, 1);
+    EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 0u);
+}
+
+TEST_F(StackAgainstSimulator, AspenHeadLink) {
+    UnitSimProcess sim(dir.Path(), {"--model", "aspen"});
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    StartStation(ModelAspen);
+
+    ASSERT_TRUE(PumpUntil([&] { return recorder.linkText == "Link Established "; }));
+    sim.Send("press 2");
+    ASSERT_TRUE(PumpUntil([&] { return recorder.headKeys.size() == 1; }));
+    EXPECT_EQ(recorder.headKeys[0], 0x82);
+
+    TxHeadCommand(0xFF, 12);
+    ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) || PumpUntil([&] {
+        return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value();
+    }));
+    // Acknowledged: no repeats keep going out and the link is not reset.
+    ASSERT_TRUE(PumpUntil([&] { return ComLvl1.RetryCount == 0; }));
+    EXPECT_EQ(recorder.beeps, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
