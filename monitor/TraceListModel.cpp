@@ -18,11 +18,14 @@ QString TraceListModel::Line(int row) const {
 
 void TraceListModel::Append(const QString& line) {
     if (count == MaxLines) {
-        beginRemoveRows(QModelIndex(), 0, 0);
-        lines[static_cast<size_t>(first)].clear();
+        // The newest line takes the oldest one's slot and every row moves up by one. Saying so
+        // as one change of all rows costs a fraction of a row removal and insertion, which
+        // renumber every persistent index and the selection for each frame on the line; the
+        // monitor selects the newest row again after every line anyway.
+        lines[static_cast<size_t>(first)] = line;
         first = (first + 1) % MaxLines;
-        --count;
-        endRemoveRows();
+        emit dataChanged(index(0), index(count - 1), {Qt::DisplayRole});
+        return;
     }
     beginInsertRows(QModelIndex(), count, count);
     lines[static_cast<size_t>((first + count) % MaxLines)] = line;

@@ -1,0 +1,174 @@
+// One link step for a received link transfer carrying a Larch key report: the receiver and the
+// drain, the trace line into the (hidden) serial monitor, the link's acknowledge, MsgDispatch,
+// RxLarchKeyReport with the repaint of the panel's shapes, and the queued echo of the key name
+// going out as the next link transfer. The panel sits maximised in an MDI area as in the station,
+// on the offscreen platform; the port is the fake one, so the echo is recorded, not sent.
+//
+// Each iteration presses one of the keys 2..9 (keys without a test action). Between iterations,
+// outside the timing, the unit's acknowledge of the echo gives the credit back and the key is
+// painted green again, so that every timed press really changes a shape's colour.
+#include "FakeSerialPort.h"
+#include "StackFixture.h"
+#include "app/StationBridge.h"
+#include "monitor/MON_Form.h"
+#include "panels/Rxfunc_unit.h"
+#include "panels/TLarch_Form.h"
+#include "platform/MdiChild.h"
+#include "platform/VelmarApplication.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The unit's side of the line, written apart from the station's codec (bitwise frame check).
+std::vector<uint8_t> UnitLongFrame(const std::vector<uint8_t>& message) {
+    std::vector<uint8_t> line = {0x16, 0x10, 0x02};
+    uint16_t c = 0xFFFF;
+    auto feed = [&c](uint8_t b) {
+        c ^= b;
+        for (int i = 0; i < 8; ++i)
+            c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
+    };
+    for (uint8_t b : message) {
+        line.push_back(b);
+        feed(b);
+        if (b == 0x10) line.push_back(0x10);
+    }
+    feed(0x10);
+    feed(0x03);
+    c ^= 0xFFFF;
+    line.insert(line.end(), {0x10, 0x03, static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
+    return line;
+}
+
+std::vector<uint8_t> KeyReportTransfer(uint8_t seq, uint8_t key, uint8_t state) {
+    return UnitLongFrame({0x04, seq, 0x01, 0x00, 0x00, 0xC1, 0x00, 0x00, 0x00, 0x02, key, state});
+}
+
+std::vector<uint8_t> UnitAcknowledge(uint8_t next) {
+    return UnitLongFrame({0x02, next, 0x01, 0x00});
+}
+
+// Counts the paint events a widget really gets.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// The stack over the fake port with the station's own upcalls, the hidden serial monitor and the
+// Larch panel shown, and a link established with one credit.
+class LarchStation {
+  public:
+    LarchStation() {
+        Rxfunc = TRxfuncUnit{};
+        InstallUpcalls(&bridge);
+        MON_Form_Monitor = new TMON_Form_Monitor();
+        area = std::make_unique<QMdiArea>();
+        area->resize(800, 520);
+        TLarch_Form_Main = new TTLarch_Form_Main();
+        area->addSubWindow(TLarch_Form_Main, TTLarch_Form_Main::SubWindowFlags());
+        area->show();
+        ShowMaximisedChild(TLarch_Form_Main);
+        for (const TKeyShape& key : TLarch_Form_Main->KeyShapes)
+            key.shape->installEventFilter(&paints);
+        QCoreApplication::processEvents();
+
+        Dat.SelectedModel = ModelLarch;
+        stack.port->Open();
+        InitLinkSequence();
+        ComLvl1.LinkState = LinkEstablished;
+        ComLvl1.SendCredit = 1;
+    }
+    ~LarchStation() {
+        InstallUpcalls(nullptr);
+        area.reset(); // takes the panel with it
+        TLarch_Form_Main = nullptr;
+        delete MON_Form_Monitor;
+        MON_Form_Monitor = nullptr;
+    }
+    LarchStation(const LarchStation&) = delete;
+    LarchStation& operator=(const LarchStation&) = delete;
+
+    void Feed(const std::vector<uint8_t>& line) {
+        ReceiveBytesAndDrain(line.data(), static_cast<int>(line.size()), false);
+    }
+
+    StackFixture stack; // installs its recorder; replaced by the bridge above
+    StationBridge bridge;
+    PaintCounter paints;
+    std::unique_ptr<QMdiArea> area;
+};
+
+constexpr std::array<uint8_t, 8> PlainKeys = {2, 3, 4, 5, 6, 7, 8, 9};
+
+TShape* ShapeOfCell(int cell) {
+    for (const TKeyShape& key : TLarch_Form_Main->KeyShapes)
+        if (key.cell == cell) return key.shape;
+    return nullptr;
+}
+
+// range(0): 1 runs the event loop inside the timing, so that the repaint of the shapes (and the
+// monitor's catch-up) are measured; 0 stops at what the link step itself does.
+void BM_LinkStepKeyReport(benchmark::State& state) {
+    const bool paint = state.range(0) != 0;
+    LarchStation station;
+    QCoreApplication::processEvents();
+    int64_t timedPaints = 0;
+    int64_t echoBytes = 0;
+    size_t k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const uint8_t key = PlainKeys[k++ % PlainKeys.size()];
+        const std::vector<uint8_t> report = KeyReportTransfer(ComLvl1.NextRecvSeq, key, 0);
+        station.stack.port->written.clear();
+        const int paintsBefore = station.paints.paints;
+        state.ResumeTiming();
+
+        station.Feed(report);
+        if (paint) QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        timedPaints += station.paints.paints - paintsBefore;
+        echoBytes += static_cast<int64_t>(station.stack.port->written.size());
+        // The unit acknowledges the echo and grants credit again; the key goes back to green.
+        station.Feed(UnitAcknowledge(ComLvl1.NextSendSeq));
+        Dat.KeyResults[key] = 2;
+        if (TShape* shape = ShapeOfCell(key)) shape->setBrushColor(KeyColours[2]);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["line_bytes_out"] =
+        benchmark::Counter(static_cast<double>(echoBytes) / static_cast<double>(state.iterations()));
+    state.counters["timed_paints"] =
+        benchmark::Counter(static_cast<double>(timedPaints) / static_cast<double>(state.iterations()));
+    state.counters["resets"] = static_cast<double>(ComLvl1.Stats.FullLinkResets);
+}
+BENCHMARK(BM_LinkStepKeyReport)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelmarApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,63 @@
+#include "StationChild.h"
+
+#include "app/MainForm.h"
+#include "app/Station.h"
+#include "platform/VelmarApplication.h"
+
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QToolButton>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+long long MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+class FirstPaint : public QObject {
+  public:
+    long long entered = 0, appMade = 0, created = 0;
+    bool seen = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (seen || event->type() != QEvent::Paint) return false;
+        seen = true;
+        std::printf("SHOWN %lld %lld %lld %lld\n", entered, appMade, created, MonotonicNs());
+        std::fflush(stdout);
+        QTimer::singleShot(0, [] { MF_Form_MainForm->MF_SpeedButton_Start->click(); });
+        return false;
+    }
+};
+} // namespace
+
+int RunStationChild(int argc, char** argv) {
+    FirstPaint watch;
+    watch.entered = MonotonicNs();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelmarApplication app(argc, argv);
+    watch.appMade = MonotonicNs();
+    // The main window is shown inside CreateStation; its first paint comes from the loop.
+    CreateStation();
+    watch.created = MonotonicNs();
+    MF_Form_MainForm->installEventFilter(&watch);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    QApplication::exec();
+    DestroyStation();
+    return 0;
+}
