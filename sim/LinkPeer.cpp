@@ -47,11 +47,13 @@ void LinkPeer::InitSequence() {
     credit_ = 0;
     outstanding_.reset();
     retriesLeft_ = 0;
+    heardAcknowledge_ = false;
 }
 
 void LinkPeer::EnterUp(uint64_t now) {
     state_ = State::Up;
     lastHeard_ = now;
+    upAt_ = now;
     ++counts_.setups;
     events_.LinkUp();
 }
@@ -119,6 +121,7 @@ void LinkPeer::Receive(const uint8_t* frame, size_t size, uint64_t now) {
             }
         } else if (type == kLinkAcknowledge && size >= 3) {
             InitSequence();
+            heardAcknowledge_ = true;
             credit_ = frame[2];
             EnterUp(now);
             TrySend(now);
@@ -144,6 +147,7 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     }
     if (type == kLinkAcknowledge && size >= 3) {
         lastHeard_ = now;
+        heardAcknowledge_ = true;
         const uint8_t acked = frame[1];
         const uint8_t sinceLast = static_cast<uint8_t>(acked - lastAck_);
         const uint8_t outstanding = static_cast<uint8_t>(nextSend_ - lastAck_);
@@ -174,8 +178,20 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     }
 }
 
+bool LinkPeer::IsQueued(const Bytes& message) const {
+    return std::find(queue_.begin(), queue_.end(), message) != queue_.end();
+}
+
 void LinkPeer::Tick(uint64_t now) {
     if (state_ != State::Up) return;
+    if (!heardAcknowledge_ && !queue_.empty() && now - upAt_ >= config_.creditWaitMs) {
+        ++counts_.failures;
+        state_ = State::Down;
+        events_.LinkDown();
+        StartSetup();
+        SendLinkRequest(now);
+        return;
+    }
     if (outstanding_ && now >= retryAt_) {
         if (retriesLeft_ == 0) {
             Fail(now);
@@ -205,6 +221,7 @@ std::optional<uint64_t> LinkPeer::NextDeadline() const {
     if (state_ != State::Up) return std::nullopt;
     uint64_t next = std::min(lastSent_ + config_.keepAliveMs, lastHeard_ + config_.supervisionMs);
     if (outstanding_) next = std::min(next, retryAt_);
+    if (!heardAcknowledge_ && !queue_.empty()) next = std::min(next, upAt_ + config_.creditWaitMs);
     return next;
 }
 

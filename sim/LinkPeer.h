@@ -29,6 +29,9 @@ struct LinkPeerConfig {
     unsigned maxRetries = 10;       // repeats before the link counts as failed
     uint32_t keepAliveMs = 10000;   // the station gives up after 75 s without a word
     uint32_t supervisionMs = 75000; // we give up after this long without a frame from the station
+    // Up with something to send but no acknowledge from the station yet: its acknowledge was
+    // lost, and it sends none again until its own 15 s keep-alive, so we set up anew instead.
+    uint32_t creditWaitMs = 1000;
 };
 
 struct LinkPeerCounts {
@@ -59,6 +62,8 @@ class LinkPeer {
     uint8_t Param1() const { return param1_; }
     uint8_t Param2() const { return param2_; }
     size_t Waiting() const { return queue_.size() + (outstanding_ ? 1 : 0); }
+    // True when this message waits in the queue (not yet sent).
+    bool IsQueued(const Bytes& message) const;
     const LinkPeerCounts& Counts() const { return counts_; }
     // The next time Tick() has something to do, if any.
     std::optional<uint64_t> NextDeadline() const;
@@ -92,6 +97,8 @@ class LinkPeer {
     uint64_t retryAt_ = 0;
     uint64_t lastSent_ = 0;
     uint64_t lastHeard_ = 0;
+    uint64_t upAt_ = 0;
+    bool heardAcknowledge_ = false; // since the last set-up
     LinkPeerCounts counts_;
 };
 

@@ -113,8 +113,9 @@ void Simulator::Deliver(const Bytes& message) {
 
 void Simulator::LinkUp() {
     output_.Print("LINK UP");
-    if (options_.identity)
-        link_->Queue(IdentityReport(options_.model, options_.major, options_.minor), now_, true);
+    // A set-up that repeats before the identity report went out does not queue a second one.
+    const Bytes identity = IdentityReport(options_.model, options_.major, options_.minor);
+    if (options_.identity && !link_->IsQueued(identity)) link_->Queue(identity, now_, true);
 }
 
 void Simulator::LinkDown() {

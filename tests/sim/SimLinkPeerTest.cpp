@@ -144,6 +144,26 @@ TEST_F(SimLinkPeer, SendsNothingUntilTheStationGrantsCredit) {
     EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"04 01 01 00 00 C1 00 00 00 02 05 00"});
 }
 
+TEST_F(SimLinkPeer, SetsUpAnewWhenTheStationsAcknowledgeIsLost) {
+    // The station answers our acknowledge with its own, granting credit; when that one is lost
+    // it stays quiet until its 15 s keep-alive, so we ask again rather than sit on our reports.
+    From("01 0E 01 01");
+    From("01 0E 01 01");
+    ASSERT_TRUE(peer.Up());
+    rec.TakeSent();
+    peer.Queue(Hex("00 B5 00 00 00 03 03 02 03"), now);
+    At(now + config.creditWaitMs - 1);
+    EXPECT_TRUE(rec.TakeSent().empty());
+    At(now + 1);
+    EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    EXPECT_FALSE(peer.Up());
+    From("01 0E 01 01"); // the station's request: we acknowledge again
+    From("02 01 01 00"); // and this time its acknowledge arrives
+    EXPECT_EQ(rec.TakeSent(),
+              (std::vector<std::string>{"02 01 01 00", "04 01 01 00 00 B5 00 00 00 03 03 02 03"}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"up", "down", "up"}));
+}
+
 TEST_F(SimLinkPeer, RepeatsAnUnacknowledgedTransferTenTimesThenFails) {
     BringUp();
     peer.Queue(Hex("00 C1 00 00 00 02 05 00"), now);
