@@ -1,12 +1,16 @@
 #include "app/StationBridge.h"
 
+#include "app/MainForm.h"
 #include "monitor/MON_Form.h"
 #include "panels/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QStatusBar>
 
 const char* const WrongComPortMessage = "Wrong COM Port specified. \nPlease change your COM Port.";
+const char* const SerialPortLostMessage =
+    "The serial port has been closed. \nCheck the cable to the unit, then press Start.";
 
 void StationBridge::MonitorAddTraceLine(const char* line) {
     ::MonitorAddTraceLine(line);
@@ -19,6 +23,13 @@ void StationBridge::Beep() {
 }
 void StationBridge::ShowWrongComPortMessage() {
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage));
+}
+
+void StationBridge::SerialPortLost(const char* what) {
+    const QString status = QString::fromUtf8(what);
+    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(status);
+    ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                   status + QStringLiteral("\n") + QString::fromLatin1(SerialPortLostMessage));
 }
 
 void StationBridge::RxVolumeReport(const uint8_t* params) {

@@ -1,6 +1,6 @@
 #pragma once
 // The station's side of the stack's upward calls: trace lines and the link text to the serial
-// monitor, the beep, the operator's port message and the decoders of the test panels.
+// monitor, the beep, the operator's port messages and the decoders of the test panels.
 #include "comms/StationUpcalls.h"
 
 class StationBridge : public StationUpcalls {
@@ -9,6 +9,9 @@ class StationBridge : public StationUpcalls {
     void MonitorSetLinkText(const char* text) override;
     void Beep() override;
     void ShowWrongComPortMessage() override;
+    // One message box and the main window's status text: the port has been closed and the
+    // operator must reconnect the unit and press Start.
+    void SerialPortLost(const char* what) override;
 
     void RxVolumeReport(const uint8_t* params) override;
     void RxIdentityReport(const uint8_t* params) override;
@@ -20,3 +23,5 @@ class StationBridge : public StationUpcalls {
 };
 
 extern const char* const WrongComPortMessage;
+// Shown when the open port vanished, with the component's description on the line before it.
+extern const char* const SerialPortLostMessage;

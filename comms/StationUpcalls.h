@@ -1,6 +1,6 @@
 #pragma once
 // The only ways the communication stack reaches upward: the serial monitor's trace list and
-// link label, the beep, the operator's port message, and the decoders of received messages.
+// link label, the beep, the operator's port messages, and the decoders of received messages.
 // The application installs an implementation at start-up; tests install a recorder. Every
 // default does nothing, so the stack runs with nothing installed.
 #include <cstdint>
@@ -14,6 +14,9 @@ class StationUpcalls {
     virtual void Beep() {}
     // The port is held by another program: "Wrong COM Port specified. \nPlease change your COM Port."
     virtual void ShowWrongComPortMessage() {}
+    // The open port's device has gone (an adapter pulled out, the far end of a pty closed) and
+    // the port component has closed it; what says which device and why.
+    virtual void SerialPortLost(const char* /*what*/) {}
 
     // Decoders. params points at the first data byte of the message (buffer byte 11 of
     // MsgRxBuffer); RxReadResult gets the type code (buffer byte 6); RxAspenKeyFrame gets the

@@ -1,5 +1,6 @@
 #include "platform/QtSerialPortComponent.h"
 
+#include "comms/StationUpcalls.h"
 #include "platform/VelmarApplication.h"
 
 #include <QCoreApplication>
@@ -110,7 +111,14 @@ void QtSerialPortComponent::HandleError(QSerialPort::SerialPortError error) {
     // errors for as long as it stays open: close it and say so once.
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!port.isOpen()) return;
-    qWarning().noquote()
-        << QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), port.errorString());
+    const QString what =
+        QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), port.errorString());
+    qWarning().noquote() << what;
     port.close();
+    // Told after QSerialPort has finished reporting, so that a message box's nested loop never
+    // runs inside its signal.
+    QMetaObject::invokeMethod(
+        this,
+        [what] { RunReportingExceptions([&what] { Upcalls().SerialPortLost(what.toUtf8().constData()); }); },
+        Qt::QueuedConnection);
 }

@@ -1,0 +1,223 @@
+// Received frames through the link, the dispatch and every real decoder with the real panels
+// (offscreen), for every model and link state. After every operation the stack's positions and
+// buffers are in bounds, every key cell holds a colour, nothing beside the key cells and the
+// model changed in the shared data, and the decoders' own values stay in their ranges.
+#include "StackFixture.h"
+#include "app/Dat_unit.h"
+#include "app/StationBridge.h"
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+#include "panels/Rxfunc_unit.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+#include "platform/MessageBoxes.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+#define CHECK(cond)                                                                                          \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (0)
+
+class Input {
+  public:
+    Input(const uint8_t* d, size_t n) : data(d), size(n) {}
+    bool More() const { return pos < size; }
+    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+
+  private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+// The station's upward calls, except the beep, which would only make noise here.
+class QuietBridge : public StationBridge {
+  public:
+    void Beep() override {}
+};
+
+void CheckInvariants(const TDatUnit& start) {
+    const TMsgTxQueue& q = ComLvl2.MsgTxQueue;
+    CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);
+    CHECK(q.writePos >= 0 && q.writePos < MsgTxQueueSize);
+    int pos = q.readPos;
+    int used = MsgQueueUsed();
+    while (used > 0) {
+        const int n = q.buffer[pos] + 1;
+        CHECK(n <= used);
+        used -= n;
+        pos = (pos + n) % MsgTxQueueSize;
+    }
+    CHECK(pos == q.writePos);
+
+    const TComLvl00State& s = ComLvl00;
+    CHECK(s.RingReadPos >= 0 && s.RingReadPos < RxFrameRingSize);
+    CHECK(s.RingWritePos >= 0 && s.RingWritePos < RxFrameRingSize);
+    CHECK(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
+    CHECK(s.RxFrameCount >= 0);
+    CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen());
+    CHECK(ComLvl1.LinkState >= LinkLostReset && ComLvl1.LinkState <= LinkEstablished);
+    CHECK(ComRwe.ExchangeState >= RweIdle && ComRwe.ExchangeState <= RweReceiving);
+
+    for (int32_t cell : Dat.KeyResults)
+        CHECK(cell >= 0 && cell <= 3);
+    CHECK(Dat.SelectedModel >= ModelNone && Dat.SelectedModel <= ModelLarch);
+    CHECK(std::memcmp(&Dat.SettingsRecord, &start.SettingsRecord, sizeof start.SettingsRecord) == 0);
+    CHECK(Dat.DebugMode == start.DebugMode);
+
+    CHECK(Rxfunc.LcdContrastLevel >= 0 && Rxfunc.LcdContrastLevel <= 15);
+    CHECK(Rxfunc.CharSetCounter >= 0 && Rxfunc.CharSetCounter <= 255);
+    for (int32_t digit : Rxfunc.CharCodeDigits)
+        CHECK(digit >= 0 && digit <= 15);
+}
+
+// A link transfer with the number the link expects (or any number), carrying a message laid
+// out as the unit lays it out: 0, type, index word, count word, data.
+void Transfer(Input& in) {
+    uint8_t* f = ComLvl00.CurrentFrame;
+    const uint8_t seqChoice = in.Byte();
+    const uint8_t type = in.Byte();
+    const int count = in.Byte() % 48;
+    int n = 0;
+    f[++n] = LinkTransferType;
+    f[++n] = seqChoice & 0x80 ? seqChoice : ComLvl1.NextRecvSeq;
+    f[++n] = ComLvl1.NextSendSeq;
+    f[++n] = 1;
+    f[++n] = 0;
+    f[++n] = type;
+    f[++n] = in.Byte();
+    f[++n] = in.Byte();
+    f[++n] = 0;
+    f[++n] = static_cast<uint8_t>(count);
+    for (int i = 0; i < count; ++i)
+        f[++n] = in.Byte();
+    f[0] = static_cast<uint8_t>(n);
+    LinkStep();
+    ComLvl00.CurrentFrame[0] = 0;
+}
+
+void RawFrame(Input& in) {
+    const uint8_t n = in.Byte();
+    ComLvl00.CurrentFrame[0] = n;
+    for (int i = 1; i <= n; ++i)
+        ComLvl00.CurrentFrame[i] = in.Byte();
+    LinkStep();
+    ComLvl00.CurrentFrame[0] = 0;
+}
+
+void RxMessage(Input& in) {
+    const uint8_t n = in.Byte();
+    ComLvl2.MsgRxBuffer[0] = n;
+    for (int i = 1; i <= n && i < MsgRxBufferSize; ++i)
+        ComLvl2.MsgRxBuffer[i] = in.Byte();
+    MsgDispatch();
+}
+
+void HeadMessage(Input& in) {
+    uint8_t* b = ComLvl2.MsgRxBuffer;
+    b[0] = 3;
+    b[1] = 5;
+    b[2] = in.Byte();
+    b[3] = in.Byte();
+    MsgDispatchHead();
+}
+
+void LineBytes(Input& in, FakeSerialPort& port) {
+    const uint8_t n = in.Byte();
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.push_back(in.Byte());
+    port.Feed(bytes);
+}
+
+void EstablishLink(Input& in) {
+    ComLvl1.LinkState = LinkLostWait;
+    ComLvl00.CurrentFrame[0] = 4;
+    ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
+    ComLvl00.CurrentFrame[2] = in.Byte();
+    ComLvl00.CurrentFrame[3] = in.Byte();
+    LinkStep();
+    ComLvl00.CurrentFrame[0] = 0;
+    ComLvl1.NextSendSeq = ComLvl1.LastAckSeq = in.Byte();
+    ComLvl1.NextRecvSeq = in.Byte();
+}
+} // namespace
+
+// The font set-up of the offscreen platform keeps its caches until exit; it is not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    SetMessageBoxSink([](MessageKind, const QString&, const QString&) {});
+    // The panels live as long as the station's do; the Aspen panel as after its first click.
+    TAspen_Form_Main = new TTAspen_Form_Main;
+    TBirch_Form_Main = new TTBirch_Form_Main;
+    TCedar_Form_Main = new TTCedar_Form_Main;
+    TLarch_Form_Main = new TTLarch_Form_Main;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    StackFixture stack;
+    Rxfunc = TRxfuncUnit{};
+    QuietBridge bridge;
+    InstallUpcalls(&bridge);
+    Dat.SettingsRecord.ComPortIndex = 2;
+    Dat.SettingsRecord.Reserved[27] = 0x5A;
+    Dat.DebugMode = 1;
+    const TDatUnit start = Dat;
+
+    Dat.SelectedModel = in.Byte() % 5;
+    OpenSerialPort();
+    FullLinkReset();
+    switch (in.Byte() % 3) {
+    case 1: ComLvl1.LinkState = LinkLostWait; break;
+    case 2: EstablishLink(in); break;
+    default: break;
+    }
+    CheckInvariants(start);
+
+    for (int ops = 0; in.More() && ops < 128; ++ops) {
+        switch (in.Byte() % 10) {
+        case 0:
+        case 1: Transfer(in); break;
+        case 2: RawFrame(in); break;
+        case 3: RxMessage(in); break;
+        case 4: HeadMessage(in); break;
+        case 5: LineBytes(in, *stack.port); break;
+        case 6: LinkTimerExpired(in.Byte() % 3); break;
+        case 7: Dat.SelectedModel = in.Byte() % 5; break;
+        case 8: EstablishLink(in); break;
+        default:
+            if (in.Byte() % 8 == 0) {
+                CloseSerialPort();
+            } else {
+                OpenSerialPort();
+                FullLinkReset();
+            }
+            break;
+        }
+        CheckInvariants(start);
+    }
+    InstallUpcalls(nullptr);
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The soak's accounting must catch what it is there to catch: a second delivery, a delivery out
+// of order, and an event lost without a reset the operator heard.
+#include "EchoLedger.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+struct Step {
+    char kind; // 's' sent, 'e' echoed, 'b' a beep
+    std::string text;
+};
+
+struct LedgerCase {
+    const char* name;
+    std::vector<Step> steps;
+    EchoFigures expected;
+    bool holds;
+};
+
+EchoFigures Replay(const std::vector<Step>& steps) {
+    EchoLedger ledger;
+    uint64_t beeps = 0;
+    for (const Step& s : steps) {
+        if (s.kind == 's') ledger.Sent(s.text, beeps);
+        if (s.kind == 'e') ledger.Echoed(s.text, beeps);
+        if (s.kind == 'b') ++beeps;
+    }
+    ledger.Finish(beeps);
+    return ledger.Figures();
+}
+
+EchoFigures Figures(uint64_t sent, uint64_t delivered, uint64_t duplicates, uint64_t outOfOrder,
+                    uint64_t lost, uint64_t accounted) {
+    return {sent, delivered, duplicates, outOfOrder, lost, accounted};
+}
+
+const std::string R = "      "; // every release echoes the same text
+
+const LedgerCase Cases[] = {
+    {"InOrder", {{'s', "HOOK"}, {'s', R}, {'e', "HOOK"}, {'e', R}}, Figures(2, 2, 0, 0, 0, 0), true},
+    {"SecondDelivery",
+     {{'s', "HOOK"}, {'s', R}, {'e', "HOOK"}, {'e', R}, {'s', "KEY UP"}, {'e', R}, {'e', "KEY UP"}},
+     Figures(3, 3, 1, 0, 0, 0),
+     false},
+    {"OutOfOrder",
+     {{'s', "HOOK"}, {'s', R}, {'s', "KEY UP"}, {'e', "KEY UP"}, {'e', "HOOK"}},
+     Figures(3, 1, 0, 1, 2, 0),
+     false},
+    {"LostInAReset",
+     {{'s', "HOOK"}, {'s', R}, {'b', ""}, {'s', "KEY UP"}, {'e', "KEY UP"}},
+     Figures(3, 1, 0, 0, 2, 2),
+     true},
+    {"LostPressBeforeItsReleaseInAReset",
+     {{'s', "HOOK"}, {'s', R}, {'e', "HOOK"}, {'e', R}, {'s', "KEY UP"}, {'s', R}, {'b', ""}, {'e', R}},
+     Figures(4, 3, 0, 0, 1, 1),
+     true},
+    {"LostWithoutAReset",
+     {{'s', "HOOK"}, {'s', R}, {'s', "KEY UP"}, {'e', "KEY UP"}},
+     Figures(3, 1, 0, 0, 2, 0),
+     false},
+    {"NeverEchoed", {{'s', "HOOK"}}, Figures(1, 0, 0, 0, 1, 0), false},
+};
+
+void PrintTo(const LedgerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EchoLedgerTest : public ::testing::TestWithParam<LedgerCase> {};
+
+TEST_P(EchoLedgerTest, CountsAndRule) {
+    const LedgerCase& c = GetParam();
+    const EchoFigures f = Replay(c.steps);
+    EXPECT_EQ(f.sent, c.expected.sent);
+    EXPECT_EQ(f.delivered, c.expected.delivered);
+    EXPECT_EQ(f.duplicates, c.expected.duplicates);
+    EXPECT_EQ(f.outOfOrder, c.expected.outOfOrder);
+    EXPECT_EQ(f.lost, c.expected.lost);
+    EXPECT_EQ(f.lostAccounted, c.expected.lostAccounted);
+    EXPECT_EQ(f.Holds(), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EchoLedgerTest, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+} // namespace

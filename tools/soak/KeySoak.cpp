@@ -1,0 +1,118 @@
+#include "KeySoak.h"
+
+#include "SoakStation.h"
+#include "app/Dat_unit.h"
+#include "comms/Com_lvl1.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <random>
+
+namespace {
+// Birch keys whose press echoes only their name (F1 and F2 start tests that echo more).
+struct SoakKey {
+    int code;
+    const char* name;
+};
+constexpr SoakKey Keys[] = {{15, "KEY F3"}, {16, "KEY F4"}, {21, "PTT ON"}, {22, "HOOK"},  {23, "KEY UP"},
+                            {24, "KEY DN"}, {26, "ON/OFF"}, {27, "VOL UP"}, {28, "VOL DN"}};
+constexpr int KeyCount = static_cast<int>(sizeof Keys / sizeof Keys[0]);
+const std::string ReleaseEcho = "      ";
+
+// The text of a display text message at column 0, row 0, from a line "RX 00 A9 00 00 00 n 66
+// <text> 00"; false for any other line.
+bool EchoText(const QString& line, std::string& text) {
+    static const QString prefix = QStringLiteral("RX 00 A9 00 00 00 ");
+    if (!line.startsWith(prefix)) return false;
+    const QStringList bytes = line.mid(prefix.size()).split(QLatin1Char(' '));
+    text.clear();
+    // bytes: count, attribute, text..., 0
+    for (qsizetype i = 2; i + 1 < bytes.size(); ++i)
+        text += static_cast<char>(bytes[i].toInt(nullptr, 16));
+    return true;
+}
+} // namespace
+
+KeySoakResult RunKeySoak(const KeySoakOptions& options) {
+    KeySoakResult result;
+    SoakStation station;
+    EchoLedger ledger;
+    QElapsedTimer sinceEcho;
+    sinceEcho.start();
+    station.onLine = [&](const QString& line) {
+        std::string text;
+        if (!EchoText(line, text)) return;
+        ledger.Echoed(text, station.bridge.beeps);
+        sinceEcho.restart();
+    };
+    const QStringList args{"--model",   "birch",
+                           "--drop",    QString::number(options.drop),
+                           "--corrupt", QString::number(options.corrupt),
+                           "--seed",    QString::number(options.seed)};
+    if (!station.StartSimulator(args)) {
+        result.error = "the simulator did not start";
+        return result;
+    }
+    station.CreateStation();
+    if (!station.StartAndWaitForLink()) {
+        result.error = "the link did not come up: " + station.LinkText().toStdString();
+        return result;
+    }
+    // Let the answers to the identity report settle before counting.
+    RunFor(300);
+    result.started = true;
+    const uint64_t beepsBefore = station.bridge.beeps;
+    const uint64_t resetsBefore = ComLvl1.Stats.FullLinkResets;
+    result.residentStartKiB = SoakStation::ResidentKiB();
+
+    std::mt19937 random(options.seed);
+    std::uniform_int_distribution<int> pick(0, KeyCount - 1);
+    int lastKey = -1;
+    bool pressed = false;
+    uint64_t sent = 0;
+    uint64_t target = options.events;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+        // Beyond the window only when nothing has come for a while, so that events lost in a
+        // reset are followed by later ones that show the loss.
+        const bool stalled = sinceEcho.elapsed() > 1500;
+        if (options.maxSeconds > 0 && static_cast<double>(clock.elapsed()) > options.maxSeconds * 1000.0)
+            target = sent;
+        if (sent < target && (ledger.Waiting() < static_cast<uint64_t>(options.window) || stalled)) {
+            if (!pressed) {
+                int key;
+                do
+                    key = pick(random);
+                while (key == lastKey);
+                lastKey = key;
+                ledger.Sent(Keys[key].name, station.bridge.beeps);
+                station.Send(QStringLiteral("press %1").arg(Keys[key].code));
+            } else {
+                ledger.Sent(ReleaseEcho, station.bridge.beeps);
+                station.Send(QStringLiteral("release %1").arg(Keys[lastKey].code));
+            }
+            pressed = !pressed;
+            ++sent;
+            if (stalled) sinceEcho.restart();
+            if (options.progress && sent % 1000 == 0) options.progress(ledger.Figures());
+        }
+        // Done when everything is settled, or nothing has come for long after the last event.
+        if (sent == target && (ledger.Waiting() == 0 || sinceEcho.elapsed() > 10000)) loop.quit();
+    });
+    pump.start(1);
+    loop.exec();
+    pump.stop();
+
+    ledger.Finish(station.bridge.beeps);
+    result.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    result.echoes = ledger.Figures();
+    result.beeps = station.bridge.beeps - beepsBefore;
+    result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
+    result.residentEndKiB = SoakStation::ResidentKiB();
+    return result;
+}

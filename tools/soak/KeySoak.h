@@ -1,0 +1,37 @@
+#pragma once
+// The fault soak: the real station against the simulator playing a Birch with lost and damaged
+// frames, keys pressed and released at random, every echo on the unit's display checked.
+#include "EchoLedger.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct KeySoakOptions {
+    uint64_t events = 1000;
+    double drop = 0.05;
+    double corrupt = 0.01;
+    uint32_t seed = 1;
+    // Events sent ahead of their echoes.
+    int window = 4;
+    // Stops sending after this long (0: no limit) and reports the events sent by then.
+    double maxSeconds = 0;
+    // Called now and then with the figures so far.
+    std::function<void(const EchoFigures&)> progress;
+};
+
+struct KeySoakResult {
+    bool started = false;
+    std::string error;
+    EchoFigures echoes;
+    uint64_t fullLinkResets = 0; // ComLvl1.Stats.FullLinkResets during the run
+    uint64_t beeps = 0;          // beeps the operator heard during the run
+    uint64_t residentStartKiB = 0;
+    uint64_t residentEndKiB = 0;
+    double seconds = 0;
+
+    // The rule, and the resets heard as often as the link was reset.
+    bool Holds() const { return started && echoes.Holds() && beeps == fullLinkResets; }
+};
+
+KeySoakResult RunKeySoak(const KeySoakOptions& options);

@@ -1,0 +1,82 @@
+#pragma once
+// The real station, offscreen, in a scratch working directory whose COM0..COM9 all point at
+// devices that do not exist (so nothing can reach a real /dev/ttyS*), against the unit
+// simulator as a child process that makes its own COMN link there. Counts the beeps (full link
+// resets the operator hears) and the lost-port notices, and reads the process's memory and CPU.
+#include "app/StationBridge.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
+
+// The station's upward calls with a count of what the operator is told.
+class CountingBridge : public StationBridge {
+  public:
+    void Beep() override { ++beeps; }
+    void SerialPortLost(const char* what) override {
+        ++portLostNotices;
+        StationBridge::SerialPortLost(what);
+    }
+    uint64_t beeps = 0;
+    uint64_t portLostNotices = 0;
+};
+
+class SoakStation : public QObject {
+    Q_OBJECT
+  public:
+    // Makes the scratch directory and enters it; the station does not exist yet.
+    SoakStation();
+    ~SoakStation() override;
+
+    // Starts the simulator with its link named link (COM1 unless given) and waits for READY.
+    bool StartSimulator(const QStringList& args, const QString& link = QStringLiteral("COM1"));
+    // Kills the simulator at once (SIGKILL), as a cable pulled out: its pty master closes.
+    void KillSimulator();
+    void StopSimulator();
+    // A command line to the simulator.
+    void Send(const QString& command);
+    // Called for every line the simulator prints.
+    std::function<void(const QString&)> onLine;
+    // Points COM<number> at target (replacing the dangling link that is there).
+    void Link(int number, const QString& target);
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // The simulator's pty, from its READY line.
+    const QString& SimulatorDevice() const { return simulatorDevice; }
+    // Presses and releases key on the unit and waits for both echoes to reach it.
+    bool KeyRoundTrip(int key, int timeoutMs = 8000);
+
+    // CreateStation with every message box recorded, and the counting bridge installed.
+    void CreateStation();
+    void DestroyStation();
+    // Start, as the operator presses it; then waits until the link is established and the
+    // unit's identity has selected a model.
+    bool StartAndWaitForLink(int timeoutMs = 15000);
+    QString LinkText() const;
+
+    CountingBridge bridge;
+    QStringList messageBoxes;
+
+    static uint64_t ResidentKiB();
+    // User plus system CPU time of this process, in microseconds.
+    static uint64_t CpuMicroseconds();
+
+  private:
+    void ReadLines();
+
+    QTemporaryDir dir;
+    QString previousDir;
+    QProcess sim;
+    QByteArray partial;
+    QString simulatorDevice;
+    bool stationMade = false;
+};
+
+// Runs the event loop until condition holds or timeoutMs passes; true when it held.
+bool RunUntil(const std::function<bool()>& condition, int timeoutMs);
+// Runs the event loop for ms milliseconds, doing nothing else.
+void RunFor(int ms);

@@ -1,0 +1,135 @@
+// velmar-soak: the station under faults, with figures.
+//
+//   velmar-soak [--events N] [--minutes M] [--drop P] [--corrupt P] [--seed N] [--window W]
+//       keys pressed and released at random against a lossy line; checks that nothing is
+//       delivered twice or out of order and that every lost event was heard as a reset; with
+//       --minutes it stops sending after M minutes and reports the events sent by then
+//   velmar-soak --pull [--cpu-ms MS]      the simulator killed mid-test, then started again
+//   velmar-soak --noise SECONDS           random bytes on the line at the pty's full rate
+//
+// Exit status 0 when the rule held, 1 when it did not, 2 for bad options.
+#include "FaultRuns.h"
+#include "KeySoak.h"
+
+#include "platform/VelmarApplication.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+void PrintEchoes(const char* what, const EchoFigures& f) {
+    std::printf("%s: sent %llu, echoes at the unit %llu, duplicates %llu, out of order %llu, lost %llu "
+                "(accounted for by a reset %llu)\n",
+                what, static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
+                static_cast<unsigned long long>(f.duplicates), static_cast<unsigned long long>(f.outOfOrder),
+                static_cast<unsigned long long>(f.lost), static_cast<unsigned long long>(f.lostAccounted));
+    std::fflush(stdout);
+}
+
+int Soak(const KeySoakOptions& options) {
+    const KeySoakResult r = RunKeySoak(options);
+    if (!r.started) {
+        std::printf("soak could not start: %s\n", r.error.c_str());
+        return 1;
+    }
+    PrintEchoes("events", r.echoes);
+    std::printf("full link resets %llu, beeps heard %llu\n",
+                static_cast<unsigned long long>(r.fullLinkResets), static_cast<unsigned long long>(r.beeps));
+    std::printf("resident memory %llu KiB at start, %llu KiB at end\n",
+                static_cast<unsigned long long>(r.residentStartKiB),
+                static_cast<unsigned long long>(r.residentEndKiB));
+    std::printf("%.1f s, %.1f events/s\n", r.seconds, static_cast<double>(r.echoes.sent) / r.seconds);
+    std::printf("rule %s\n", r.Holds() ? "held" : "BROKEN");
+    return r.Holds() ? 0 : 1;
+}
+
+int Pull(int cpuMs) {
+    const PulledCableResult r = RunPulledCable(cpuMs);
+    std::printf("port closed after the pull: %s\n", r.portClosed ? "yes" : "no");
+    std::printf("operator told %llu time(s); message boxes %llu, warnings %llu\n",
+                static_cast<unsigned long long>(r.notices), static_cast<unsigned long long>(r.messageBoxes),
+                static_cast<unsigned long long>(r.warnings));
+    std::printf("CPU %.2f %% over %d ms after the pull\n", r.cpuPercent, r.cpuWindowMs);
+    std::printf("Start with the simulator back: link %s, key echo %s\n", r.linkBack ? "up" : "DOWN",
+                r.keyAfter ? "yes" : "no");
+    if (!r.error.empty()) std::printf("error: %s\n", r.error.c_str());
+    const bool ok =
+        r.error.empty() && r.portClosed && r.notices == 1 && r.warnings <= 1 && r.linkBack && r.keyAfter;
+    std::printf("rule %s\n", ok ? "held" : "BROKEN");
+    return ok ? 0 : 1;
+}
+
+int Noise(int seconds) {
+    const LineNoiseResult r = RunLineNoise(seconds);
+    if (!r.error.empty()) {
+        std::printf("error: %s\n", r.error.c_str());
+        return 1;
+    }
+    std::printf("noise: %llu bytes in %.1f s (%.2f MB/s)\n", static_cast<unsigned long long>(r.noiseBytes),
+                r.seconds, static_cast<double>(r.noiseBytes) / r.seconds / 1e6);
+    std::printf("resident memory KiB:");
+    for (uint64_t kib : r.residentKiB)
+        std::printf(" %llu", static_cast<unsigned long long>(kib));
+    std::printf(
+        "\nreceiver drops: bad frame check %llu, bad byte after DLE %llu, overlong %llu, ring full %llu\n",
+        static_cast<unsigned long long>(r.badFrameCheck), static_cast<unsigned long long>(r.badAfterDle),
+        static_cast<unsigned long long>(r.overlong), static_cast<unsigned long long>(r.ringFull));
+    std::printf(
+        "station kept running: %s; link back with a key echo: %s, %.1f s after the noise; beeps %llu\n",
+        r.stillRunning ? "yes" : "no", r.linkBack ? "yes" : "NO", r.recoverySeconds,
+        static_cast<unsigned long long>(r.beeps));
+    const bool ok = r.stillRunning && r.linkBack;
+    std::printf("rule %s\n", ok ? "held" : "BROKEN");
+    return ok ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelmarApplication app(argc, argv);
+    KeySoakOptions options;
+    options.progress = [](const EchoFigures& f) {
+        std::fprintf(stderr, "... %llu sent, %llu echoed, %llu lost\n",
+                     static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
+                     static_cast<unsigned long long>(f.lost));
+    };
+    enum { SoakMode, PullMode, NoiseMode } mode = SoakMode;
+    int cpuMs = 10000;
+    int noiseSeconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--pull")
+            mode = PullMode;
+        else if (a == "--noise" && hasValue)
+            mode = NoiseMode, noiseSeconds = std::atoi(argv[++i]);
+        else if (a == "--cpu-ms" && hasValue)
+            cpuMs = std::atoi(argv[++i]);
+        else if (a == "--events" && hasValue)
+            options.events = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--drop" && hasValue)
+            options.drop = std::atof(argv[++i]);
+        else if (a == "--corrupt" && hasValue)
+            options.corrupt = std::atof(argv[++i]);
+        else if (a == "--seed" && hasValue)
+            options.seed = static_cast<uint32_t>(std::atoi(argv[++i]));
+        else if (a == "--minutes" && hasValue)
+            options.maxSeconds = 60.0 * std::atof(argv[++i]);
+        else if (a == "--window" && hasValue)
+            options.window = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "velmar-soak: bad option %s (see the top of tools/soak/main.cpp)\n",
+                         a.c_str());
+            return 2;
+        }
+    }
+    switch (mode) {
+    case PullMode: return Pull(cpuMs);
+    case NoiseMode: return Noise(noiseSeconds);
+    default: return Soak(options);
+    }
+}
