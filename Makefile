@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev lib
             libbenchmark-dev xvfb x11-apps imagemagick clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test run bench fuzz clean sanitize
+.PHONY: deps configure build test run bench fuzz clean sanitize package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -35,6 +35,10 @@ run: build
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own.
 sanitize:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DVELMAR_SANITIZE=ON
+
+# The Debian package of the station, the simulator and the frame tool, in $(BUILD_DIR)/.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	./tools/run-benchmarks.sh $(BUILD_DIR)

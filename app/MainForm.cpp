@@ -4,6 +4,7 @@
 #include "app/Dat_unit.h"
 #include "app/HelpWindow.h"
 #include "app/SET_Form.h"
+#include "app/SaveTestRecord.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "monitor/MON_Form.h"
@@ -161,6 +162,10 @@ void TMF_Form_MainForm::BuildMenu() {
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    SaveTestRecord1 = File1->addAction(QStringLiteral("Save &Test Record..."));
+    SaveTestRecord1->setStatusTip(
+        QStringLiteral("Save the record of this unit's test to the record folder."));
+    File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setStatusTip(QStringLiteral("Exit the program."));
 
@@ -173,6 +178,7 @@ void TMF_Form_MainForm::BuildMenu() {
     Contents1 = Help1->addAction(QStringLiteral("&Contents"));
     About1 = Help1->addAction(QStringLiteral("&About"));
 
+    ConnectHandler(SaveTestRecord1, &QAction::triggered, this, &TMF_Form_MainForm::SaveTestRecord1Click);
     ConnectHandler(Exit1, &QAction::triggered, this, &TMF_Form_MainForm::Exit1Click);
     ConnectHandler(Setup1, &QAction::triggered, this, &TMF_Form_MainForm::Setup1Click);
     ConnectHandler(SerialMonitor1, &QAction::triggered, this, &TMF_Form_MainForm::SerialMonitor1Click);
@@ -249,6 +255,10 @@ void TMF_Form_MainForm::MF_SpeedBtn_CedarClick() {
 void TMF_Form_MainForm::MF_SpeedBtn_LarchClick() {
     if (!TLarch_Form_Main) TLarch_Form_Main = MakePanel<TTLarch_Form_Main>(this);
     SelectModel(ModelLarch, TLarch_Form_Main);
+}
+
+void TMF_Form_MainForm::SaveTestRecord1Click() {
+    SaveTestRecordInteractive(this);
 }
 
 void TMF_Form_MainForm::Exit1Click() {

@@ -32,6 +32,7 @@ class TMF_Form_MainForm : public QMainWindow {
     QStatusBar* MF_StatusBar;
     QMenuBar* MainMenu1;
     QMenu* File1;
+    QAction* SaveTestRecord1;
     QAction* Exit1;
     QMenu* Options1;
     QAction* Setup1;
@@ -64,6 +65,7 @@ class TMF_Form_MainForm : public QMainWindow {
     void MF_SpeedBtn_BirchClick();
     void MF_SpeedBtn_CedarClick();
     void MF_SpeedBtn_LarchClick();
+    void SaveTestRecord1Click();
     void Exit1Click();
     void Setup1Click();
     void SerialMonitor1Click();

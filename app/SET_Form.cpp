@@ -3,6 +3,7 @@
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
 #include "comms/COM_LVL00.h"
+#include "platform/QtSerialPortComponent.h"
 #include "platform/VelmarApplication.h"
 
 #include <QAction>
@@ -107,7 +108,17 @@ void TSET_Form_Setup::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void TSET_Form_Setup::ShowDeviceHints() {
+    // Read afresh at every opening: a COMN link in the working directory may have changed.
+    for (int i = 0; i < ComPortItems; ++i)
+        comPortItems->button(i)->setStatusTip(
+            QStringLiteral("COM %1 opens %2")
+                .arg(i + 1)
+                .arg(QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1))));
+}
+
 void TSET_Form_Setup::FormShow() {
+    ShowDeviceHints();
     SetItemIndex(Dat.SettingsRecord.ComPortIndex);
     SET_CheckBox_DebugMode->setChecked(Dat.DebugMode != 0);
 }

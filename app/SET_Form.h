@@ -36,6 +36,9 @@ class TSET_Form_Setup : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // Each radio item's hint names the device its port number opens on this machine.
+    void ShowDeviceHints();
+
     QButtonGroup* comPortItems;
 };
 

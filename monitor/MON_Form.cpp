@@ -6,9 +6,11 @@
 #include "messages/Com_rwe.h"
 #include "monitor/MON_SendData.h"
 #include "monitor/TraceListModel.h"
+#include "monitor/TraceLogFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VelmarApplication.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -71,12 +73,17 @@ TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
     MON_Btn_SendData = Button(this, "Send", 336);
     MON_Btn_SendData->setStatusTip(QStringLiteral("Send serial data to head."));
 
+    MON_Btn_Save = Button(this, "Save", 200);
+    MON_Btn_Save->setObjectName(QStringLiteral("MON_Btn_Save"));
+    MON_Btn_Save->setStatusTip(QStringLiteral("Save the last 100,000 trace lines to a text file."));
+
     setTabOrder(MON_Btn_Start, MON_Btn_Stop);
     setTabOrder(MON_Btn_Stop, MON_Btn_Clear);
     setTabOrder(MON_Btn_Clear, MON_ListBox_CommsMsg);
     setTabOrder(MON_ListBox_CommsMsg, MON_Btn_Read);
     setTabOrder(MON_Btn_Read, MON_Edit_SendData);
     setTabOrder(MON_Edit_SendData, MON_Btn_SendData);
+    setTabOrder(MON_Btn_SendData, MON_Btn_Save);
 
     const auto bind = [this](QPushButton* button, void (TMON_Form_Monitor::*handler)()) {
         connect(button, &QPushButton::clicked, this,
@@ -87,6 +94,7 @@ TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
     bind(MON_Btn_Clear, &TMON_Form_Monitor::MON_Btn_ClearClick);
     bind(MON_Btn_Read, &TMON_Form_Monitor::MON_Btn_ReadClick);
     bind(MON_Btn_SendData, &TMON_Form_Monitor::MON_Btn_SendDataClick);
+    bind(MON_Btn_Save, &TMON_Form_Monitor::MON_Btn_SaveClick);
 
     showNewestTimer.setSingleShot(true);
     showNewestTimer.setInterval(0);
@@ -159,8 +167,20 @@ void TMON_Form_Monitor::MON_Btn_SendDataClick() {
     LinkStep();
 }
 
+void TMON_Form_Monitor::MON_Btn_SaveClick() {
+    const QString path = ChooseTraceLogFile(this);
+    if (path.isEmpty()) return;
+    QString error;
+    if (!WriteTraceLogFile(traceLog, path, &error))
+        ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                       QStringLiteral("The trace log could not be saved to %1.\n%2").arg(path, error));
+}
+
 void MonitorAddTraceLine(const char* line) {
-    if (MON_Form_Monitor) MON_Form_Monitor->MonitorAddTraceLine(QString::fromLatin1(line));
+    if (!MON_Form_Monitor) return;
+    MON_Form_Monitor->TraceLogLines().Append(QDateTime::currentMSecsSinceEpoch(), DirectionOfTraceLine(line),
+                                             line);
+    MON_Form_Monitor->MonitorAddTraceLine(QString::fromLatin1(line));
 }
 
 void MonitorSetLinkText(const char* text) {

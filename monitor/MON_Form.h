@@ -1,6 +1,8 @@
 #pragma once
 // The serial monitor: a trace of every frame on the line, the link status, Start and Stop of
 // the link, and raw messages typed in hexadecimal.
+#include "monitor/TraceLog.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -23,11 +25,17 @@ class TMON_Form_Monitor : public QDialog {
     QLabel* MON_Label_LinkState;
     QLineEdit* MON_Edit_SendData;
     QPushButton* MON_Btn_SendData;
+    // Writes the long trace log to a text file.
+    QPushButton* MON_Btn_Save;
 
     TraceListModel* TraceLines() const { return traceLines; }
     // The selected trace line, -1 for none; the view catches up with the list on the next pass
     // of the event loop.
     int SelectedRow() const;
+
+    // The last 100,000 trace lines with their time and direction, beside the list's 200. The
+    // monitor's Clear empties only the list.
+    TraceLog& TraceLogLines() { return traceLog; }
 
     void MonitorAddTraceLine(const QString& line);
     void MonitorSetLinkText(const QString& text);
@@ -39,6 +47,7 @@ class TMON_Form_Monitor : public QDialog {
     void MON_Btn_ClearClick();
     void MON_Btn_ReadClick();
     void MON_Btn_SendDataClick();
+    void MON_Btn_SaveClick();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +56,7 @@ class TMON_Form_Monitor : public QDialog {
     void ShowNewestLine();
 
     TraceListModel* traceLines;
+    TraceLog traceLog;
     // Selecting and scrolling to the newest line is done once per pass of the event loop, however
     // many lines arrived in it.
     QTimer showNewestTimer;

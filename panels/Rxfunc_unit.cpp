@@ -1,7 +1,9 @@
 #include "panels/Rxfunc_unit.h"
 
 #include "app/Dat_unit.h"
+#include "comms/Com_lvl1.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "panels/Rxfunc_unit_Keys.h"
 #include "panels/TLarch_Form.h"
@@ -40,6 +42,7 @@ void SpeakerOn() {
 void StoreKeyResult(int key, int state) {
     if (key < 0 || key >= KeyResultCells || state < 0 || state >= KeyStates) return;
     Dat.KeyResults[key] = state + 1;
+    KeyResultsChanged();
 }
 
 TColor KeyColourOfCell(int cell) {
@@ -61,11 +64,20 @@ void SendText(uint8_t column, uint8_t row, const char* text) {
 void ResetKeyResults() {
     for (int& cell : Dat.KeyResults)
         cell = 0;
+    Rxfunc.LinkResetsAtKeyReset = ComLvl1.Stats.FullLinkResets;
+    KeyResultsChanged();
+}
+
+uint32_t LinkResetsDuringTest() {
+    const uint32_t now = ComLvl1.Stats.FullLinkResets;
+    // The counter starts again from 0 only when the link state is replaced whole.
+    return now >= Rxfunc.LinkResetsAtKeyReset ? now - Rxfunc.LinkResetsAtKeyReset : now;
 }
 
 void RxVolumeReport(const uint8_t* params) {
     const int volume = params[0];
     Dat.KeyResults[VolumeKnobCell] = 2;
+    KeyResultsChanged();
     if (TLarch_Form_Main) {
         TLarch_Form_Main->Shape25->setBrushColor(clGreen);
         SetCaption(TLarch_Form_Main->TLarch_Lbl_Volume, QString::number(volume));

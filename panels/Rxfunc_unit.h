@@ -25,6 +25,14 @@ struct TRxfuncUnit {
     int32_t CharSetView = 0;
     int32_t CharSetCounter = 0;
     int32_t CharCodeDigits[3] = {};
+    // The link's full resets counted when the key results were last cleared, so that a test
+    // record tells how many happened while this unit was being tested.
+    uint32_t LinkResetsAtKeyReset = 0;
+    // The last identity report: the model selected after it (ModelNone before any) and the
+    // version it carried.
+    int32_t IdentityModel = 0;
+    int32_t IdentityMajor = 0;
+    int32_t IdentityMinor = 0;
 };
 
 // The one program-wide instance; a test restores the start state with Rxfunc = TRxfuncUnit{}.
@@ -37,6 +45,16 @@ void SpeakerOff();
 void SpeakerOn();
 
 void ResetKeyResults();
+
+// Full link resets since the key results were last cleared (Clear or the identity report).
+uint32_t LinkResetsDuringTest();
+
+// The name of a key as the panels know it (the text echoed on the unit's display, without its
+// padding), or nullptr for a code the model has no key for.
+const char* LarchKeyName(int key);
+const char* CedarKeyName(int key);
+const char* BirchKeyName(int key);
+const char* AspenKeyName(int cell);
 void RxVolumeReport(const uint8_t* params);
 void RxIdentityReport(const uint8_t* params);
 void RxReadResult(const uint8_t* message);

@@ -22,7 +22,21 @@ struct THeadShows {
 // What the head's digit shows while each key is held: 1, 2, 3, 4, 8 with the point, u.
 constexpr THeadShows HeadShows[] = {{11, 0x06, 4}, {20, 0x5B, 4},  {19, 0x4F, 4},
                                     {26, 0x66, 8}, {21, 0xFF, 12}, {22, 0x1C, 4}};
+
+struct TAspenKeyName {
+    int cell;
+    const char* name;
+};
+// The head echoes digits rather than names: these are the keys' names on the drawing.
+constexpr TAspenKeyName AspenKeyNames[] = {{11, "Select"}, {20, "Down"}, {19, "Up"},
+                                           {26, "On/Off"}, {21, "PTT"},  {22, "Cradle"}};
 } // namespace
+
+const char* AspenKeyName(int cell) {
+    for (const TAspenKeyName& key : AspenKeyNames)
+        if (key.cell == cell) return key.name;
+    return nullptr;
+}
 
 void RxAspenKeyFrame(const uint8_t* message) {
     const uint8_t keyByte = message[1];

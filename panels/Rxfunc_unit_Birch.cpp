@@ -15,13 +15,13 @@ constexpr TBirchKeyName BirchKeyNames[] = {{13, "KEY F1"}, {14, "KEY F2"}, {15, 
 
 constexpr int KeyF1 = 13;
 constexpr int KeyF2 = 14;
+} // namespace
 
 const char* BirchKeyName(int key) {
     for (const TBirchKeyName& name : BirchKeyNames)
         if (name.key == key) return name.text;
     return nullptr;
 }
-} // namespace
 
 void RxBirchKeyReport(const uint8_t* params) {
     const int key = params[0];

@@ -126,6 +126,10 @@ void ReleaseAction(int key) {
 }
 } // namespace
 
+const char* CedarKeyName(int key) {
+    return key >= 0 && key < CedarKeyNameCount ? CedarKeyNames[key] : nullptr;
+}
+
 void RxCedarKeyReport(const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];

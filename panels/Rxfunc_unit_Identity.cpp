@@ -51,6 +51,9 @@ void RxIdentityReport(const uint8_t* params) {
     TxContrast(7);
     Rxfunc.LcdContrastLevel = 7;
     ResetKeyResults();
+    Rxfunc.IdentityModel = Dat.SelectedModel;
+    Rxfunc.IdentityMajor = major;
+    Rxfunc.IdentityMinor = minor;
 
     switch (Dat.SelectedModel) {
     case ModelLarch:

@@ -82,6 +82,10 @@ void ReleaseAction(int key) {
 }
 } // namespace
 
+const char* LarchKeyName(int key) {
+    return key >= 0 && key < LarchKeyNameCount ? LarchKeyNames[key] : nullptr;
+}
+
 void RxLarchKeyReport(const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];

@@ -1,5 +1,6 @@
 #include "panels/TAspen_Form.h"
 
+#include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 
 TTAspen_Form_Main* TAspen_Form_Main = nullptr;
@@ -37,4 +38,5 @@ TTAspen_Form_Main::TTAspen_Form_Main(QWidget* parent) : QWidget(parent) {
 
     KeyShapes = {{Shape3, 11}, {Shape4, 20}, {Shape5, 19}, {Shape9, 26}, {Shape12, 21}, {Shape14, 22}};
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class TKeyCoverageLabel;
+
 class TTAspen_Form_Main : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +35,8 @@ class TTAspen_Form_Main : public QWidget {
 
     // The six keys with their cells, and the eight shapes of the drawn digit.
     std::vector<TKeyShape> KeyShapes;
+    // How many of them have been seen pressed and released, in the panel's top right corner.
+    TKeyCoverageLabel* KeyCoverage;
     std::vector<TShape*> DigitShapes;
 };
 

@@ -1,5 +1,6 @@
 #include "panels/TBirch_Form.h"
 
+#include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 
 TTBirch_Form_Main* TBirch_Form_Main = nullptr;
@@ -31,4 +32,5 @@ TTBirch_Form_Main::TTBirch_Form_Main(QWidget* parent) : QWidget(parent) {
 
     KeyShapes = {{Shape3, 13}, {Shape4, 15},  {Shape5, 23},  {Shape6, 14},  {Shape7, 16}, {Shape8, 24},
                  {Shape9, 26}, {Shape10, 27}, {Shape11, 28}, {Shape12, 21}, {Shape13, 22}};
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class TKeyCoverageLabel;
+
 class TTBirch_Form_Main : public QWidget {
     Q_OBJECT
   public:
@@ -31,6 +33,8 @@ class TTBirch_Form_Main : public QWidget {
 
     // The eleven keyed shapes with their cells.
     std::vector<TKeyShape> KeyShapes;
+    // How many of them have been seen pressed and released, in the panel's top right corner.
+    TKeyCoverageLabel* KeyCoverage;
 };
 
 extern TTBirch_Form_Main* TBirch_Form_Main;

@@ -1,6 +1,7 @@
 #include "panels/TCedar_Form.h"
 
 #include "messages/Txfunc_unit.h"
+#include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "panels/Rxfunc_unit.h"
 
@@ -62,6 +63,7 @@ TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
                  {Shape10, 16}, {Shape11, 24}, {Shape12, 1},  {Shape13, 2}, {Shape14, 3}, {Shape15, 4},
                  {Shape16, 5},  {Shape17, 6},  {Shape18, 7},  {Shape19, 8}, {Shape20, 9}, {Shape21, 10},
                  {Shape22, 0},  {Shape23, 11}, {Shape24, 21}, {Shape25, 22}};
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
 
     TCedar_Panel = new QFrame(this);
     TCedar_Panel->setGeometry(336, 24, 201, 321);

@@ -12,6 +12,8 @@ class QFrame;
 class QLabel;
 class QSlider;
 
+class TKeyCoverageLabel;
+
 class TTCedar_Form_Main : public QWidget {
     Q_OBJECT
   public:
@@ -54,6 +56,8 @@ class TTCedar_Form_Main : public QWidget {
 
     // The 22 shapes coloured from their cells at every key report (all but Shape3).
     std::vector<TKeyShape> KeyShapes;
+    // How many of them have been seen pressed and released, in the panel's top right corner.
+    TKeyCoverageLabel* KeyCoverage;
 
   public slots:
     void TCedar_TrackBar_ContrastChange();

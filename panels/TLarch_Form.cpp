@@ -1,6 +1,7 @@
 #include "panels/TLarch_Form.h"
 
 #include "messages/Txfunc_unit.h"
+#include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "panels/Rxfunc_unit.h"
 
@@ -77,6 +78,7 @@ TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
                  {Shape13, 3},  {Shape14, 4},  {Shape15, 5}, {Shape16, 6},  {Shape17, 7},  {Shape18, 8},
                  {Shape19, 9},  {Shape20, 10}, {Shape21, 0}, {Shape22, 11}, {Shape23, 12}, {Shape25, 26},
                  {Shape28, 21}, {Shape29, 25}, {Shape30, 22}};
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
 
     TLarch_Lbl_Volume = MakeLabel(this, QStringLiteral("00"), 77, 96, 12, 13);
 

@@ -17,6 +17,8 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 
+class TKeyCoverageLabel;
+
 class TTLarch_Form_Main : public QWidget {
     Q_OBJECT
   public:
@@ -77,6 +79,8 @@ class TTLarch_Form_Main : public QWidget {
 
     // The 27 keyed shapes, repainted from their cells at every key report.
     std::vector<TKeyShape> KeyShapes;
+    // How many of them have been seen pressed and released, in the panel's top right corner.
+    TKeyCoverageLabel* KeyCoverage;
 
   public slots:
     void TLarch_SpeedBtn_RedLEDClick();

@@ -1,0 +1,226 @@
+#include "app/TestRecord.h"
+
+#include "app/ABO_Form.h"
+#include "app/Dat_unit.h"
+#include "panels/KeyCoverage.h"
+#include "panels/Rxfunc_unit.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+constexpr int MaxSerialInFileName = 64;
+
+struct TModelKeys {
+    QString name;
+    const std::vector<TKeyShape>* shapes;
+    const char* (*keyName)(int);
+};
+
+TModelKeys KeysOf(int model) {
+    switch (model) {
+    case ModelAspen:
+        return {QStringLiteral("Aspen"), TAspen_Form_Main ? &TAspen_Form_Main->KeyShapes : nullptr,
+                AspenKeyName};
+    case ModelBirch:
+        return {QStringLiteral("Birch"), TBirch_Form_Main ? &TBirch_Form_Main->KeyShapes : nullptr,
+                BirchKeyName};
+    case ModelCedar:
+        return {QStringLiteral("Cedar"), TCedar_Form_Main ? &TCedar_Form_Main->KeyShapes : nullptr,
+                CedarKeyName};
+    case ModelLarch:
+        return {QStringLiteral("Larch"), TLarch_Form_Main ? &TLarch_Form_Main->KeyShapes : nullptr,
+                LarchKeyName};
+    default: return {QString(), nullptr, nullptr};
+    }
+}
+
+QString ResultName(int value) {
+    switch (value) {
+    case 0: return QStringLiteral("untested");
+    case 1: return QStringLiteral("pressed");
+    case 2: return QStringLiteral("released");
+    case 3: return QStringLiteral("state 2");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+QString UnitVersion() {
+    if (Rxfunc.IdentityModel == ModelNone || Rxfunc.IdentityModel != Dat.SelectedModel) return {};
+    // As the panels show it: the Larch's minor number always in two digits.
+    const char* format = Rxfunc.IdentityModel == ModelLarch ? "V%d.%02d" : "V%d.%d";
+    return QString::asprintf(format, Rxfunc.IdentityMajor, Rxfunc.IdentityMinor);
+}
+
+QString TimeText(const QDateTime& when) {
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QStringList KeysNotSeenWorking(const TTestRecord& record) {
+    QStringList names;
+    for (const TTestRecordKey& key : record.keys)
+        if (key.result != QStringLiteral("released")) names << key.name;
+    return names;
+}
+
+QByteArray CsvField(const QString& text) {
+    static const QString special = QStringLiteral(",\"\r\n");
+    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    for (QChar c : text)
+        quote = quote || special.contains(c);
+    if (!quote) return text.toUtf8();
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + doubled.toUtf8() + '"';
+}
+
+QByteArray CsvLine(const QStringList& fields) {
+    QByteArray line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += CsvField(fields[i]);
+    }
+    return line + "\r\n";
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    file.cancelWriting();
+    return false;
+}
+} // namespace
+
+TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when) {
+    TTestRecord record;
+    record.when = when;
+    record.serialNumber = serialNumber;
+    record.stationVersion = QString::fromLatin1(StationVersion);
+    const TModelKeys keys = KeysOf(Dat.SelectedModel);
+    record.model = keys.name;
+    record.unitVersion = UnitVersion();
+    if (keys.shapes) {
+        std::vector<int> cells;
+        for (const TKeyShape& shape : *keys.shapes)
+            if (shape.cell >= 0 && shape.cell < KeyResultCells) cells.push_back(shape.cell);
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        for (int cell : cells) {
+            const char* name = keys.keyName(cell);
+            record.keys.push_back(
+                {cell, name ? QString::fromLatin1(name).trimmed() : QStringLiteral("Key %1").arg(cell),
+                 ResultName(Dat.KeyResults[cell])});
+        }
+        record.keysSeenWorking = KeysSeenWorking(*keys.shapes);
+    }
+    if (Dat.SelectedModel == ModelLarch && TLarch_Form_Main)
+        record.readResult = TLarch_Form_Main->TLarch_Label_ReadResult->text();
+    record.fullLinkResets = LinkResetsDuringTest();
+    return record;
+}
+
+QByteArray TestRecordJson(const TTestRecord& record) {
+    QJsonArray keys;
+    for (const TTestRecordKey& key : record.keys)
+        keys.append(QJsonObject{{QStringLiteral("code"), key.code},
+                                {QStringLiteral("name"), key.name},
+                                {QStringLiteral("result"), key.result}});
+    const QJsonObject object{
+        {QStringLiteral("recorded"), TimeText(record.when)},
+        {QStringLiteral("serial_number"), record.serialNumber},
+        {QStringLiteral("station_version"), record.stationVersion},
+        {QStringLiteral("model"), record.model},
+        {QStringLiteral("unit_version"), record.unitVersion},
+        {QStringLiteral("keys"), keys},
+        {QStringLiteral("keys_total"), static_cast<int>(record.keys.size())},
+        {QStringLiteral("keys_seen_working"), record.keysSeenWorking},
+        {QStringLiteral("eeprom_read_back"), record.readResult},
+        {QStringLiteral("full_link_resets"), static_cast<qint64>(record.fullLinkResets)},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QByteArray TestRecordCsvHeader() {
+    return CsvLine({QStringLiteral("recorded"), QStringLiteral("serial_number"),
+                    QStringLiteral("station_version"), QStringLiteral("model"),
+                    QStringLiteral("unit_version"), QStringLiteral("keys_seen_working"),
+                    QStringLiteral("keys_total"), QStringLiteral("keys_not_seen_working"),
+                    QStringLiteral("eeprom_read_back"), QStringLiteral("full_link_resets"),
+                    QStringLiteral("record_file")});
+}
+
+QByteArray TestRecordCsvLine(const TTestRecord& record, const QString& recordFileName) {
+    return CsvLine({TimeText(record.when), record.serialNumber, record.stationVersion, record.model,
+                    record.unitVersion, QString::number(record.keysSeenWorking),
+                    QString::number(record.keys.size()),
+                    KeysNotSeenWorking(record).join(QStringLiteral("; ")), record.readResult,
+                    QString::number(record.fullLinkResets), recordFileName});
+}
+
+QString TestRecordFileName(const TTestRecord& record) {
+    QString serial;
+    for (QChar c : record.serialNumber.left(MaxSerialInFileName)) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                           c == QLatin1Char('_');
+        serial += plain ? c : QLatin1Char('_');
+    }
+    if (serial.isEmpty()) serial = QStringLiteral("unit");
+    return QStringLiteral("%1-%2.json").arg(serial, record.when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+TTestRecordSaved SaveTestRecord(const TTestRecord& record, const QString& folder) {
+    TTestRecordSaved saved;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        saved.error = QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder));
+        return saved;
+    }
+
+    // Never over an earlier record: a second record of the same unit in the same second gets
+    // its own name.
+    const QString base = TestRecordFileName(record);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
+        name = base.chopped(5) + QStringLiteral("-%1.json").arg(n);
+
+    const QString csvPath = dir.filePath(QString::fromLatin1(TestRecordCsvFileName));
+    QByteArray csv;
+    if (QFileInfo::exists(csvPath)) {
+        QFile existing(csvPath);
+        if (!existing.open(QIODevice::ReadOnly)) {
+            saved.error =
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(csvPath), existing.errorString());
+            return saved;
+        }
+        csv = existing.readAll();
+        if (!csv.isEmpty() && !csv.endsWith('\n')) csv += "\r\n";
+    }
+    if (csv.isEmpty()) csv = TestRecordCsvHeader();
+    csv += TestRecordCsvLine(record, name);
+
+    const QString jsonPath = dir.filePath(name);
+    if (!WriteWhole(jsonPath, TestRecordJson(record), &saved.error)) return saved;
+    if (!WriteWhole(csvPath, csv, &saved.error)) {
+        QFile::remove(jsonPath);
+        return saved;
+    }
+    saved.ok = true;
+    saved.jsonPath = jsonPath;
+    return saved;
+}

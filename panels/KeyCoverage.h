@@ -1,0 +1,39 @@
+#pragma once
+// The key coverage label in a corner of each panel: how many of the panel's keys have been seen
+// pressed and released ("Keys 12 of 27"), marked once every key has been. Every label follows
+// KeyResults at once: the code that writes the table calls KeyResultsChanged, so Clear and the
+// identity report reset the count although the shapes keep their colours until the next report.
+#include "panels/TShape.h"
+
+#include <QLabel>
+
+#include <vector>
+
+// Distinct cells of the shapes, and those whose last report was a release.
+int KeyCount(const std::vector<TKeyShape>& shapes);
+int KeysSeenWorking(const std::vector<TKeyShape>& shapes);
+
+class TKeyCoverageLabel : public QLabel {
+    Q_OBJECT
+  public:
+    // shapes is the panel's key table and must outlive the label (both belong to the panel).
+    TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& shapes, int left, int top);
+    ~TKeyCoverageLabel() override;
+
+    // Reads the table again; changes the text only when the count changed.
+    void Update();
+    bool Complete() const { return complete; }
+
+  private:
+    const std::vector<TKeyShape>& shapes;
+    QColor normalText;
+    int seen = -1;
+    bool complete = false;
+};
+
+// Brings every coverage label up to date with KeyResults.
+void KeyResultsChanged();
+
+// Where every panel shows its label: the top right corner, clear of each drawing.
+constexpr int CoverageLeft = 400;
+constexpr int CoverageTop = 4;

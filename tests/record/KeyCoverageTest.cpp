@@ -1,0 +1,88 @@
+// The coverage label of each panel: keys seen pressed and released, following KeyResults at once
+// through reports, Clear and the identity report.
+#include "panels/KeyCoverage.h"
+#include "RecordSupport.h"
+#include "StationFixture.h"
+#include "app/MainForm.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+
+#include <QToolButton>
+
+namespace {
+const uint8_t LarchCells[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                              14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+} // namespace
+
+using KeyCoverageTest = StationTest;
+
+TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
+    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    struct Case {
+        TKeyCoverageLabel* label;
+        const char* text;
+    };
+    const Case cases[] = {{TAspen_Form_Main->KeyCoverage, "Keys 0 of 6"},
+                          {TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
+                          {TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
+                          {TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_FALSE(c.label->Complete());
+        // In a corner of the drawing, over none of its shapes.
+        for (const TShape* shape : c.label->parentWidget()->findChildren<TShape*>(Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(shape->geometry().intersects(c.label->geometry())) << c.text;
+    }
+    // Inside the front panel as the main window shows it.
+    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    EXPECT_TRUE(TLarch_Form_Main->rect().contains(TLarch_Form_Main->KeyCoverage->geometry()));
+
+    // Cell 13 is a Birch key (F1) and a Larch key: both panels follow the one table.
+    PressAndRelease(RxBirchKeyReport, {13});
+    EXPECT_EQ(TBirch_Form_Main->KeyCoverage->text(), "Keys 1 of 11");
+    EXPECT_EQ(TLarch_Form_Main->KeyCoverage->text(), "Keys 1 of 27");
+    EXPECT_EQ(TAspen_Form_Main->KeyCoverage->text(), "Keys 0 of 6");
+}
+
+TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
+    TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
+    LarchKey(5, 0);
+    EXPECT_EQ(label->text(), "Keys 0 of 27"); // pressed, not yet released
+    LarchKey(5, 1);
+    EXPECT_EQ(label->text(), "Keys 1 of 27");
+    const uint8_t volume[] = {100};
+    RxVolumeReport(volume); // the volume knob counts as seen working
+    EXPECT_EQ(label->text(), "Keys 2 of 27");
+
+    MF_Form_MainForm->MF_SpeedButton_Clear->click();
+    EXPECT_EQ(label->text(), "Keys 0 of 27");
+    // The shapes keep their colours until the next key report.
+    EXPECT_EQ(TLarch_Form_Main->Shape15->brushColor(), clGreen);
+
+    LarchKey(5, 1);
+    EXPECT_EQ(label->text(), "Keys 1 of 27");
+    Identity(3, 2, 3);
+    EXPECT_EQ(label->text(), "Keys 0 of 27");
+}
+
+TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
+    TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
+    for (uint8_t cell : LarchCells)
+        if (cell != 26) PressAndRelease(RxLarchKeyReport, {cell});
+    EXPECT_EQ(label->text(), "Keys 26 of 27");
+    EXPECT_FALSE(label->Complete());
+    EXPECT_FALSE(label->font().bold());
+
+    PressAndRelease(RxLarchKeyReport, {26});
+    EXPECT_TRUE(label->Complete());
+    EXPECT_EQ(label->text(), QStringLiteral("\u2713 Keys 27 of 27"));
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColorFromTColor(clGreen));
+
+    LarchKey(26, 0); // pressed again: no longer seen released last
+    EXPECT_FALSE(label->Complete());
+    EXPECT_FALSE(label->font().bold());
+    EXPECT_EQ(label->text(), "Keys 26 of 27");
+}

@@ -1,0 +1,217 @@
+// File, Save Test Record...: the JSON file per unit and the CSV line, the remembered folder, and
+// a folder that cannot take the record.
+#include "app/TestRecord.h"
+#include "RecordSupport.h"
+#include "StationFixture.h"
+#include "app/MainForm.h"
+#include "app/RecordFolder.h"
+#include "app/SaveTestRecord.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include <unistd.h>
+
+namespace {
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject ReadJson(const QString& path) {
+    return QJsonDocument::fromJson(ReadFile(path)).object();
+}
+
+// The result of each key by its code.
+std::map<int, QString> Results(const QJsonObject& record) {
+    std::map<int, QString> results;
+    for (const QJsonValue& key : record.value("keys").toArray())
+        results[key.toObject().value("code").toInt()] = key.toObject().value("result").toString();
+    return results;
+}
+
+class TestRecordTest : public StationTest {
+  protected:
+    TestRecordTest() {
+        folder = dir.Path("records");
+        QDir().mkpath(folder);
+        SetTestRecordPrompts({[this](QWidget*) -> std::optional<QString> {
+                                  ++serialAsked;
+                                  return serial;
+                              },
+                              [this](QWidget*, const QString&) {
+                                  ++folderAsked;
+                                  return folder;
+                              }});
+    }
+    ~TestRecordTest() override { SetTestRecordPrompts({}); }
+
+    void Save() { MF_Form_MainForm->SaveTestRecord1->trigger(); }
+
+    QStringList RecordFiles() const { return QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name); }
+    QString Csv() const { return QString::fromUtf8(ReadFile(QDir(folder).filePath(TestRecordCsvFileName))); }
+
+    QString folder;
+    std::optional<QString> serial = QStringLiteral("SN-0042");
+    int serialAsked = 0;
+    int folderAsked = 0;
+};
+} // namespace
+
+TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
+    ComLvl1.Stats.FullLinkResets = 3; // Start and two earlier units
+    Identity(3, 2, 3);
+    PressAndRelease(RxLarchKeyReport, {5, 13});
+    LarchKey(14, 0); // held
+    ReadResult("OK");
+    ComLvl1.Stats.FullLinkResets += 2;
+
+    Save();
+
+    ASSERT_EQ(RecordFiles().size(), 1);
+    const QString file = RecordFiles().front();
+    EXPECT_TRUE(file.startsWith("SN-0042-")) << file.toStdString();
+    const QJsonObject record = ReadJson(QDir(folder).filePath(file));
+    EXPECT_EQ(record.value("serial_number").toString(), "SN-0042");
+    EXPECT_EQ(record.value("model").toString(), "Larch");
+    EXPECT_EQ(record.value("unit_version").toString(), "V2.03");
+    EXPECT_EQ(record.value("station_version").toString(), VELMAR_TEST_VERSION);
+    EXPECT_EQ(record.value("eeprom_read_back").toString(), "OK");
+    EXPECT_EQ(record.value("full_link_resets").toInt(), 2);
+    EXPECT_EQ(record.value("keys_total").toInt(), 27);
+    EXPECT_EQ(record.value("keys_seen_working").toInt(), 2);
+    EXPECT_TRUE(QDateTime::fromString(record.value("recorded").toString(), Qt::ISODate).isValid());
+
+    const std::map<int, QString> results = Results(record);
+    EXPECT_EQ(results.size(), 27u);
+    EXPECT_EQ(results.at(5), "released");
+    EXPECT_EQ(results.at(13), "released");
+    EXPECT_EQ(results.at(14), "pressed");
+    EXPECT_EQ(results.at(26), "untested");
+    // Names as the panel echoes them, without their padding.
+    const QJsonArray keys = record.value("keys").toArray();
+    EXPECT_EQ(keys.at(21).toObject().value("name").toString(), "Key PTT");
+
+    const QStringList csv = Csv().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(csv.size(), 2);
+    EXPECT_TRUE(csv[0].startsWith("recorded,serial_number,"));
+    EXPECT_TRUE(csv[1].contains(",SN-0042," VELMAR_TEST_VERSION ",Larch,V2.03,2,27,"))
+        << csv[1].toStdString();
+    EXPECT_TRUE(csv[1].endsWith(",OK,2," + file)) << csv[1].toStdString();
+    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->currentMessage().contains(file));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
+    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    AspenKey(2, true); // push-to-talk, cell 21
+    AspenKey(2, false);
+    AspenKey(5, true); // cradle, cell 22, still down
+    serial = QString();
+
+    Save();
+
+    ASSERT_EQ(RecordFiles().size(), 1);
+    EXPECT_TRUE(RecordFiles().front().startsWith("unit-"));
+    const QJsonObject record = ReadJson(QDir(folder).filePath(RecordFiles().front()));
+    EXPECT_EQ(record.value("model").toString(), "Aspen");
+    EXPECT_EQ(record.value("unit_version").toString(), "");
+    EXPECT_EQ(record.value("eeprom_read_back").toString(), "");
+    const std::map<int, QString> expected = {{11, "untested"}, {19, "untested"}, {20, "untested"},
+                                             {21, "released"}, {22, "pressed"},  {26, "untested"}};
+    EXPECT_EQ(Results(record), expected);
+    QStringList names;
+    for (const QJsonValue& key : record.value("keys").toArray())
+        names << key.toObject().value("name").toString();
+    EXPECT_EQ(names.join(','), "Select,Up,Down,PTT,Cradle,On/Off");
+    EXPECT_TRUE(Csv().contains(",Aspen,,1,6,Select; Up; Down; Cradle; On/Off,,0,"));
+}
+
+TEST_F(TestRecordTest, FolderIsAskedOnceAndEveryUnitAddsAFileAndALine) {
+    Identity(2, 1, 5);
+    Save();
+    Save();                // the same unit again within the same second gets a file of its own
+    serial = std::nullopt; // cancelled: nothing written
+    Save();
+
+    EXPECT_EQ(serialAsked, 3);
+    EXPECT_EQ(folderAsked, 1);
+    EXPECT_EQ(RememberedRecordFolder(), folder);
+    EXPECT_EQ(RecordFiles().size(), 2);
+    EXPECT_EQ(Csv().count("\r\n"), 3);
+    EXPECT_EQ(ReadJson(QDir(folder).filePath(RecordFiles().front())).value("unit_version").toString(),
+              "V1.5");
+    // The settings file is the station's own and stays as it was.
+    EXPECT_FALSE(QFile::exists(SettingsFileName));
+}
+
+TEST_F(TestRecordTest, FolderThatCannotTakeTheRecordGetsAMessageAndNothingHalfWritten) {
+    Identity(3, 2, 3);
+
+    // A plain file where the folder should be.
+    const QString notAFolder = dir.Path("not-a-folder");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    folder = notAFolder;
+    Save();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith(TestRecordNotSavedMessage));
+    EXPECT_TRUE(boxes[0].text.contains("not-a-folder"));
+    // The folder is forgotten, so the next record asks for one again.
+    EXPECT_EQ(RememberedRecordFolder(), "");
+
+    // The CSV cannot be written (it links into a folder that has gone): the JSON file already
+    // written is taken back.
+    folder = dir.Path("records");
+    ASSERT_TRUE(QFile::link(dir.Path("gone/records.csv"), QDir(folder).filePath(TestRecordCsvFileName)));
+    Save();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains(TestRecordCsvFileName));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{TestRecordCsvFileName});
+}
+
+TEST_F(TestRecordTest, ReadOnlyFolderLeavesTheCsvAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    Identity(3, 2, 3);
+    Save();
+    const QByteArray before = ReadFile(QDir(folder).filePath(TestRecordCsvFileName));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    Save();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ReadFile(QDir(folder).filePath(TestRecordCsvFileName)), before);
+    EXPECT_EQ(RecordFiles().size(), 1);
+}
+
+TEST(TestRecordText, SerialNumberIsQuotedInTheCsvAndMadeSafeInTheFileName) {
+    struct Case {
+        const char* serial;
+        const char* fileStart;
+        const char* csvField;
+    };
+    const Case cases[] = {
+        {"A1-b_2", "A1-b_2-", "A1-b_2"},
+        {"../../etc/passwd", "______etc_passwd-", "../../etc/passwd"},
+        {"12,34", "12_34-", "\"12,34\""},
+        {"say \"hi\"", "say__hi_-", "\"say \"\"hi\"\"\""},
+        {"line\nbreak", "line_break-", "\"line\nbreak\""},
+        {"", "unit-", ""},
+    };
+    for (const Case& c : cases) {
+        TTestRecord record;
+        record.when = QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7));
+        record.serialNumber = QString::fromUtf8(c.serial);
+        EXPECT_EQ(TestRecordFileName(record), QString::fromUtf8(c.fileStart) + "20240501-140307.json")
+            << c.serial;
+        const QString line = QString::fromUtf8(TestRecordCsvLine(record, "f.json"));
+        EXPECT_TRUE(line.contains(QStringLiteral(",%1,").arg(QString::fromUtf8(c.csvField))))
+            << line.toStdString();
+    }
+}
