@@ -12,8 +12,8 @@ const char* const WrongComPortMessage = "Wrong COM Port specified. \nPlease chan
 const char* const SerialPortLostMessage =
     "The serial port has been closed. \nCheck the cable to the unit, then press Start.";
 
-void StationBridge::MonitorAddTraceLine(const char* line) {
-    ::MonitorAddTraceLine(line);
+void StationBridge::MonitorAddTraceLine(const char* line, bool sent) {
+    ::MonitorAddTraceLine(line, sent ? TraceDirection::Sent : TraceDirection::Received);
 }
 void StationBridge::MonitorSetLinkText(const char* text) {
     ::MonitorSetLinkText(text);

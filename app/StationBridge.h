@@ -5,7 +5,7 @@
 
 class StationBridge : public StationUpcalls {
   public:
-    void MonitorAddTraceLine(const char* line) override;
+    void MonitorAddTraceLine(const char* line, bool sent) override;
     void MonitorSetLinkText(const char* text) override;
     void Beep() override;
     void ShowWrongComPortMessage() override;

@@ -138,5 +138,5 @@ int BuildTraceLine(const uint8_t* bytes, bool sent, char* out) {
 void TraceFrame(const uint8_t* bytes, bool sent) {
     char line[TraceLineSize];
     BuildTraceLine(bytes, sent, line);
-    Upcalls().MonitorAddTraceLine(line);
+    Upcalls().MonitorAddTraceLine(line, sent);
 }

@@ -9,7 +9,8 @@ class StationUpcalls {
   public:
     virtual ~StationUpcalls() = default;
 
-    virtual void MonitorAddTraceLine(const char* /*line*/) {}
+    // One trace line for every frame sent (sent true) and every frame received.
+    virtual void MonitorAddTraceLine(const char* /*line*/, bool /*sent*/) {}
     virtual void MonitorSetLinkText(const char* /*text*/) {}
     virtual void Beep() {}
     // The port is held by another program: "Wrong COM Port specified. \nPlease change your COM Port."

@@ -176,10 +176,9 @@ void TMON_Form_Monitor::MON_Btn_SaveClick() {
                        QStringLiteral("The trace log could not be saved to %1.\n%2").arg(path, error));
 }
 
-void MonitorAddTraceLine(const char* line) {
+void MonitorAddTraceLine(const char* line, TraceDirection direction) {
     if (!MON_Form_Monitor) return;
-    MON_Form_Monitor->TraceLogLines().Append(QDateTime::currentMSecsSinceEpoch(), DirectionOfTraceLine(line),
-                                             line);
+    MON_Form_Monitor->TraceLogLines().Append(QDateTime::currentMSecsSinceEpoch(), direction, line);
     MON_Form_Monitor->MonitorAddTraceLine(QString::fromLatin1(line));
 }
 

@@ -65,7 +65,7 @@ class TMON_Form_Monitor : public QDialog {
 extern TMON_Form_Monitor* MON_Form_Monitor;
 
 // The two operations the link calls; both do nothing before the monitor exists.
-void MonitorAddTraceLine(const char* line);
+void MonitorAddTraceLine(const char* line, TraceDirection direction);
 void MonitorSetLinkText(const char* text);
 
 extern const char* const InvalidSendDataMessage;

@@ -1,7 +1,5 @@
 #include "monitor/TraceLog.h"
 
-#include "comms/COM_LVL00.h"
-
 #include <QDateTime>
 
 #include <cstring>
@@ -48,14 +46,4 @@ std::string TraceLog::Text() const {
         text.push_back('\n');
     }
     return text;
-}
-
-TraceDirection DirectionOfTraceLine(const char* line) {
-    // Four bytes take "XX " each, then two spaces and the marker.
-    constexpr size_t MarkerAt = 4 * 3 + 2;
-    if (std::strlen(line) > MarkerAt)
-        return line[MarkerAt] == 'T' ? TraceDirection::Sent : TraceDirection::Received;
-    char received[TraceLineSize];
-    BuildTraceLine(ComLvl00.CurrentFrame, false, received);
-    return std::strcmp(received, line) == 0 ? TraceDirection::Received : TraceDirection::Sent;
 }

@@ -40,8 +40,3 @@ class TraceLog {
     int count = 0;
     uint64_t appended = 0;
 };
-
-// The direction of a trace line: a line of four bytes or more carries the sent marker "T" after
-// its fourth byte; a shorter one is a received frame exactly when it is the frame the receivers
-// handed to the link last, which the drain traces the moment it has copied it.
-TraceDirection DirectionOfTraceLine(const char* line);

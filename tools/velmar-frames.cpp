@@ -48,7 +48,7 @@ class IdleTimer : public LinkTimer {
 
 class PrintTraceLines : public StationUpcalls {
   public:
-    void MonitorAddTraceLine(const char* line) override {
+    void MonitorAddTraceLine(const char* line, bool) override {
         if (enabled) std::printf("%s\n", line);
     }
     bool enabled = false;
@@ -57,8 +57,10 @@ class PrintTraceLines : public StationUpcalls {
 void NoLink() {}
 
 int Usage(const std::string& why) {
-    std::fprintf(stderr, "velmar-frames: %s (usage: velmar-frames encode long|head HEX... | decode long|head [--hex])\n",
-                 why.c_str());
+    std::fprintf(
+        stderr,
+        "velmar-frames: %s (usage: velmar-frames encode long|head HEX... | decode long|head [--hex])\n",
+        why.c_str());
     return 2;
 }
 
@@ -119,7 +121,8 @@ int main(int argc, char** argv) {
 
     if (verb == "encode") {
         std::string text;
-        for (int i = 3; i < argc; ++i) text += std::string(argv[i]) + " ";
+        for (int i = 3; i < argc; ++i)
+            text += std::string(argv[i]) + " ";
         std::vector<uint8_t> bytes;
         std::string error;
         if (!ParseHex(text, bytes, error)) return Usage(error);

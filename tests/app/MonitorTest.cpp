@@ -92,7 +92,8 @@ TEST_F(MonitorTest, EmptyTextSendsNothing) {
 TEST_F(MonitorTest, TraceKeepsTheNewest200LinesWithTheNewestSelected) {
     TraceListModel* lines = MON_Form_Monitor->TraceLines();
     for (int i = 1; i <= 201; ++i)
-        MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData());
+        MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
+                            TraceDirection::Received);
     EXPECT_EQ(lines->rowCount(), 200);
     EXPECT_EQ(lines->Line(0), "line 2");
     EXPECT_EQ(lines->Line(199), "line 201");
@@ -100,7 +101,7 @@ TEST_F(MonitorTest, TraceKeepsTheNewest200LinesWithTheNewestSelected) {
 
     QTest::mouseClick(MON_Form_Monitor->MON_Btn_Clear, Qt::LeftButton);
     EXPECT_EQ(lines->rowCount(), 0);
-    MonitorAddTraceLine("after clear");
+    MonitorAddTraceLine("after clear", TraceDirection::Received);
     EXPECT_EQ(lines->rowCount(), 1);
     EXPECT_EQ(lines->Line(0), "after clear");
     EXPECT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 0; }));

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < lines; ++i) {
-            MonitorAddTraceLine(line);
+            MonitorAddTraceLine(line, TraceDirection::Received);
             if ((i + 1) % perPass == 0) QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();

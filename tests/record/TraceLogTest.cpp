@@ -42,26 +42,6 @@ TEST(TraceLogRing, HoldsAHundredThousandLines) {
     EXPECT_EQ(log.Entry(99999).line, "100000");
 }
 
-TEST(TraceLogDirection, MarkerOrTheLastReceivedFrame) {
-    ComLvl00 = TComLvl00State{};
-    const uint8_t head[] = {1, 0x06}; // a head acknowledge, too short for the marker
-    std::memcpy(ComLvl00.CurrentFrame, head, sizeof head);
-    struct Case {
-        const char* line;
-        TraceDirection direction;
-    };
-    const Case cases[] = {
-        {"01 0E 01 01   T   ", TraceDirection::Sent},
-        {"01 0E 01 01        ", TraceDirection::Received},
-        {"00 A9 04 00   T   00 00 04 01 05 ", TraceDirection::Sent},
-        {"06 ", TraceDirection::Received}, // the frame the drain has just copied
-        {"05 01 ", TraceDirection::Sent},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DirectionOfTraceLine(c.line), c.direction) << c.line;
-    ComLvl00 = TComLvl00State{};
-}
-
 namespace {
 class TraceFileTest : public StationTest {
   protected:
@@ -99,7 +79,7 @@ TEST_F(TraceFileTest, SavesEveryLineWithTimeAndDirectionBeyondTheListsTwoHundred
 
     // Far more than the list shows; the monitor's Clear empties only the list.
     for (int i = 0; i < 300; ++i)
-        MonitorAddTraceLine("04 01 01 00   T   ");
+        MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
     MON_Form_Monitor->MON_Btn_Clear->click();
     EXPECT_EQ(MON_Form_Monitor->TraceLines()->rowCount(), 0);
     EXPECT_EQ(SaveTo(dir.Path("trace2.txt")).count('\n'), lines.size() + 300);
@@ -107,7 +87,7 @@ TEST_F(TraceFileTest, SavesEveryLineWithTimeAndDirectionBeyondTheListsTwoHundred
 }
 
 TEST_F(TraceFileTest, FileThatCannotBeWrittenGetsAMessage) {
-    MonitorAddTraceLine("04 01 01 00   T   ");
+    MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
     EXPECT_EQ(SaveTo(dir.Path("no-such-folder/trace.txt")), "");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageKind::Error);

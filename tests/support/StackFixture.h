@@ -16,7 +16,7 @@
 
 class RecordingUpcalls : public StationUpcalls {
   public:
-    void MonitorAddTraceLine(const char* line) override { traceLines.emplace_back(line); }
+    void MonitorAddTraceLine(const char* line, bool) override { traceLines.emplace_back(line); }
     void MonitorSetLinkText(const char* text) override { linkText = text; }
     void Beep() override { ++beeps; }
     void ShowWrongComPortMessage() override { ++wrongComPortMessages; }
