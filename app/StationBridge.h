@@ -3,15 +3,23 @@
 // monitor, the beep, the operator's port messages and the decoders of the test panels.
 #include "comms/StationUpcalls.h"
 
+#include <memory>
+
+class PortReconnect;
+
 class StationBridge : public StationUpcalls {
   public:
     void MonitorAddTraceLine(const char* line, bool sent) override;
     void MonitorSetLinkText(const char* text) override;
     void Beep() override;
     void ShowWrongComPortMessage() override;
-    // One message box and the main window's status text: the port has been closed and the
-    // operator must reconnect the unit and press Start.
+    StationBridge();
+    ~StationBridge() override;
+    // One message box and the main window's status text and link text: the port has been
+    // closed; the station opens it again by itself as soon as the device is back.
     void SerialPortLost(const char* what) override;
+    // Whether the station is trying to open a lost port again.
+    bool Reconnecting() const;
 
     void RxVolumeReport(const uint8_t* params) override;
     void RxIdentityReport(const uint8_t* params) override;
@@ -20,8 +28,14 @@ class StationBridge : public StationUpcalls {
     void RxCedarKeyReport(const uint8_t* params) override;
     void RxLarchKeyReport(const uint8_t* params) override;
     void RxAspenKeyFrame(const uint8_t* message) override;
+
+  private:
+    // Made at the first loss, when the application object surely exists.
+    std::unique_ptr<PortReconnect> reconnect;
 };
 
 extern const char* const WrongComPortMessage;
 // Shown when the open port vanished, with the component's description on the line before it.
 extern const char* const SerialPortLostMessage;
+// The serial monitor's link text while the lost port is being opened again.
+extern const char* const PortLostLinkText;

@@ -1,0 +1,32 @@
+#include "app/PortReconnect.h"
+
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "platform/VelmarApplication.h"
+
+PortReconnect::PortReconnect() {
+    timer.setInterval(RetryIntervalMs);
+    connect(&timer, &QTimer::timeout, this, [this] { RunReportingExceptions([this] { Attempt(); }); });
+}
+
+void PortReconnect::Begin() {
+    timer.start();
+}
+
+void PortReconnect::Attempt() {
+    SerialPortComponent* port = COM_LVL0_Serial ? COM_LVL0_Serial->ApdComPort1.get() : nullptr;
+    // Stopped by the operator, or opened again by Start in the meantime.
+    if (!port || !port->AutoOpen() || port->IsOpen()) {
+        timer.stop();
+        return;
+    }
+    try {
+        port->Open();
+    } catch (const PortOpenError&) {
+        return; // still gone, or held by another program: try again in a second, say nothing
+    }
+    timer.stop();
+    // As Start does: the timers enabled, the port number applied, and the link reset.
+    if (OpenSerialPort()) FullLinkReset();
+    if (OnReconnected) OnReconnected();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A cable that comes back: when the open port's device has vanished (a USB adapter pulled out),
+// the station tries to open the same port again every second, quietly, and once it opens resets
+// the link as Start does. The operator's Stop (auto-open off) ends the attempts, and so does a
+// Start that opened the port first.
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class PortReconnect : public QObject {
+  public:
+    static constexpr int RetryIntervalMs = 1000;
+
+    PortReconnect();
+
+    // The port has been lost: begin trying to open it again.
+    void Begin();
+    bool Trying() const { return timer.isActive(); }
+
+    // Run after the port has opened again and the link has been reset.
+    std::function<void()> OnReconnected;
+
+  private:
+    void Attempt();
+
+    QTimer timer;
+};
