@@ -3,6 +3,7 @@
 // buffers are in bounds, every key cell holds a colour, nothing beside the key cells and the
 // model changed in the shared data, and the decoders' own values stay in their ranges.
 #include "StackFixture.h"
+#include "StackInvariants.h"
 #include "app/Dat_unit.h"
 #include "app/StationBridge.h"
 #include "comms/COM_LVL00.h"
@@ -25,13 +26,6 @@
 #include <vector>
 
 namespace {
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 class Input {
   public:
@@ -52,27 +46,7 @@ class QuietBridge : public StationBridge {
 };
 
 void CheckInvariants(const TDatUnit& start) {
-    const TMsgTxQueue& q = ComLvl2.MsgTxQueue;
-    CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);
-    CHECK(q.writePos >= 0 && q.writePos < MsgTxQueueSize);
-    int pos = q.readPos;
-    int used = MsgQueueUsed();
-    while (used > 0) {
-        const int n = q.buffer[pos] + 1;
-        CHECK(n <= used);
-        used -= n;
-        pos = (pos + n) % MsgTxQueueSize;
-    }
-    CHECK(pos == q.writePos);
-
-    const TComLvl00State& s = ComLvl00;
-    CHECK(s.RingReadPos >= 0 && s.RingReadPos < RxFrameRingSize);
-    CHECK(s.RingWritePos >= 0 && s.RingWritePos < RxFrameRingSize);
-    CHECK(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
-    CHECK(s.RxFrameCount >= 0);
-    CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen());
-    CHECK(ComLvl1.LinkState >= LinkLostReset && ComLvl1.LinkState <= LinkEstablished);
-    CHECK(ComRwe.ExchangeState >= RweIdle && ComRwe.ExchangeState <= RweReceiving);
+    CheckStackInvariants();
 
     for (int32_t cell : Dat.KeyResults)
         CHECK(cell >= 0 && cell <= 3);

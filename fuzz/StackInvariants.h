@@ -1,0 +1,55 @@
+#pragma once
+// The invariants of the communication stack that every fuzz target over it checks after each
+// operation: queue and ring positions in range, the queue holding whole messages, every frame
+// handled, the link and the memory exchange in their states.
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#define CHECK(cond)                                                                                          \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (0)
+
+inline void CheckStackInvariants() {
+    const TMsgTxQueue& q = ComLvl2.MsgTxQueue;
+    CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);
+    CHECK(q.writePos >= 0 && q.writePos < MsgTxQueueSize);
+    // The queue holds whole messages back to back from readPos to writePos.
+    int pos = q.readPos;
+    int used = MsgQueueUsed();
+    while (used > 0) {
+        const int n = q.buffer[pos] + 1;
+        CHECK(n <= used);
+        used -= n;
+        pos = (pos + n) % MsgTxQueueSize;
+    }
+    CHECK(pos == q.writePos);
+
+    const TComLvl00State& s = ComLvl00;
+    CHECK(s.RingReadPos >= 0 && s.RingReadPos < RxFrameRingSize);
+    CHECK(s.RingWritePos >= 0 && s.RingWritePos < RxFrameRingSize);
+    CHECK(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
+    CHECK(s.RxFrameCount >= 0);
+    // Every link step leaves its frame handled.
+    CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen());
+
+    const TComLvl1State& l = ComLvl1;
+    CHECK(l.LinkState >= LinkLostReset && l.LinkState <= LinkEstablished);
+    CHECK(l.LinkEstablishExpired == 0 && l.RetryExpired == 0 && l.ActivityExpired == 0);
+    CHECK(l.LinkRequestAttempts < LinkRequestAttemptLimit);
+    CHECK(l.ActivityCount <= SupervisionExpiries);
+    CHECK(l.LinkTransfer[0] >= 4);
+
+    const TComRweState& r = ComRwe;
+    CHECK(r.ExchangeState >= RweIdle && r.ExchangeState <= RweReceiving);
+    CHECK(r.RweWaitingForCredit == 0 || r.RweWaitingForCredit == 1);
+    CHECK(r.BlockSendActive == 0 || r.BlockSendActive == 1);
+}
