@@ -29,6 +29,23 @@ TEST(TraceLogRing, KeepsTheNewestLinesOldestFirst) {
     EXPECT_EQ(log.Entry(0).line, "9");
 }
 
+TEST(TraceLogRing, LongLinesDropTheOldestWhenTheTextIsFull) {
+    // Text room for ten characters: lines wrap round the end of the text ring intact, and the
+    // oldest go when a new line would not fit.
+    TraceLog log(8, 10);
+    const char* lines[] = {"aaaa", "bbbb", "cccc", "dd", "eeeeeeee"};
+    for (int i = 0; i < 5; ++i)
+        log.Append(i, TraceDirection::Sent, lines[i]);
+    ASSERT_EQ(log.Count(), 2);
+    EXPECT_EQ(log.Entry(0).line, "dd");
+    EXPECT_EQ(log.Entry(1).line, "eeeeeeee"); // round the end of the text
+    log.Append(5, TraceDirection::Received, "ff");
+    ASSERT_EQ(log.Count(), 2);
+    EXPECT_EQ(log.Entry(0).line, "eeeeeeee");
+    EXPECT_EQ(log.Entry(1).line, "ff");
+    EXPECT_EQ(log.Entry(1).direction, TraceDirection::Received);
+}
+
 TEST(TraceLogRing, HoldsAHundredThousandLines) {
     TraceLog log;
     ASSERT_EQ(log.Capacity(), 100000);
