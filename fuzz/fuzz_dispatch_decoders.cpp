@@ -3,7 +3,7 @@
 // buffers are in bounds, every key cell holds a colour, nothing beside the key cells and the
 // model changed in the shared data, and the decoders' own values stay in their ranges.
 #include "StackFixture.h"
-#include "StackInvariants.h"
+#include "StackFuzzing.h"
 #include "app/Dat_unit.h"
 #include "app/StationBridge.h"
 #include "comms/COM_LVL00.h"
@@ -26,18 +26,6 @@
 #include <vector>
 
 namespace {
-
-class Input {
-  public:
-    Input(const uint8_t* d, size_t n) : data(d), size(n) {}
-    bool More() const { return pos < size; }
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-
-  private:
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-};
 
 // The station's upward calls, except the beep, which would only make noise here.
 class QuietBridge : public StationBridge {
@@ -83,23 +71,6 @@ void Transfer(Input& in) {
     f[0] = static_cast<uint8_t>(n);
     LinkStep();
     ComLvl00.CurrentFrame[0] = 0;
-}
-
-void RawFrame(Input& in) {
-    const uint8_t n = in.Byte();
-    ComLvl00.CurrentFrame[0] = n;
-    for (int i = 1; i <= n; ++i)
-        ComLvl00.CurrentFrame[i] = in.Byte();
-    LinkStep();
-    ComLvl00.CurrentFrame[0] = 0;
-}
-
-void RxMessage(Input& in) {
-    const uint8_t n = in.Byte();
-    ComLvl2.MsgRxBuffer[0] = n;
-    for (int i = 1; i <= n && i < MsgRxBufferSize; ++i)
-        ComLvl2.MsgRxBuffer[i] = in.Byte();
-    MsgDispatch();
 }
 
 void HeadMessage(Input& in) {
@@ -174,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (in.Byte() % 10) {
         case 0:
         case 1: Transfer(in); break;
-        case 2: RawFrame(in); break;
-        case 3: RxMessage(in); break;
+        case 2: FeedFrame(in); break;
+        case 3: FeedRxMessage(in); break;
         case 4: HeadMessage(in); break;
         case 5: LineBytes(in, *stack.port); break;
         case 6: LinkTimerExpired(in.Byte() % 3); break;

@@ -3,7 +3,7 @@
 // operation the positions, counters and buffers of the stack must be in bounds and the outgoing
 // queue must still hold whole messages.
 #include "StackFixture.h"
-#include "StackInvariants.h"
+#include "StackFuzzing.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
@@ -16,19 +16,6 @@
 #include <cstring>
 
 namespace {
-
-class Input {
-  public:
-    Input(const uint8_t* d, size_t n) : data(d), size(n) {}
-    bool More() const { return pos < size; }
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-    uint16_t Word() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
-
-  private:
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-};
 
 // Decoders that check their pointer and answer as the real ones do: a key report queues a text,
 // an identity report selects the model it names.
@@ -68,24 +55,6 @@ class FuzzUpcalls : public StationUpcalls {
     }
     int depth = 0;
 };
-
-void Frame(Input& in) {
-    const uint8_t n = in.Byte();
-    ComLvl00.CurrentFrame[0] = n;
-    for (int i = 1; i <= n; ++i)
-        ComLvl00.CurrentFrame[i] = in.Byte();
-    LinkStep();
-    // The port may have been closed: no step ran, so the frame is simply gone.
-    ComLvl00.CurrentFrame[0] = 0;
-}
-
-void RxMessage(Input& in) {
-    const uint8_t n = in.Byte();
-    ComLvl2.MsgRxBuffer[0] = n;
-    for (int i = 1; i <= n; ++i)
-        ComLvl2.MsgRxBuffer[i] = in.Byte();
-    MsgDispatch();
-}
 
 void LineBytes(Input& in, FakeSerialPort& port) {
     const uint8_t n = in.Byte();
@@ -168,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int ops = 0; in.More() && ops < 256; ++ops) {
         switch (in.Byte() % 11) {
-        case 0: Frame(in); break;
-        case 1: RxMessage(in); break;
+        case 0: FeedFrame(in); break;
+        case 1: FeedRxMessage(in); break;
         case 2: LinkTimerExpired(in.Byte() % 3); break;
         case 3: stack.clock.Advance(static_cast<uint64_t>(in.Byte()) * 100); break;
         case 4: LineBytes(in, *stack.port); break;

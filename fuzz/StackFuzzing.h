@@ -1,7 +1,8 @@
 #pragma once
-// The invariants of the communication stack that every fuzz target over it checks after each
-// operation: queue and ring positions in range, the queue holding whole messages, every frame
-// handled, the link and the memory exchange in their states.
+// What the fuzz targets over the communication stack share: reading the fuzzer's bytes, feeding
+// a raw frame to the link or a raw message to the dispatch, and the invariants checked after each
+// operation (queue and ring positions in range, the queue holding whole messages, every frame
+// handled, the link and the memory exchange in their states).
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
@@ -52,4 +53,38 @@ inline void CheckStackInvariants() {
     CHECK(r.ExchangeState >= RweIdle && r.ExchangeState <= RweReceiving);
     CHECK(r.RweWaitingForCredit == 0 || r.RweWaitingForCredit == 1);
     CHECK(r.BlockSendActive == 0 || r.BlockSendActive == 1);
+}
+
+// The fuzzer's bytes, read one at a time; zeros once they run out.
+class Input {
+  public:
+    Input(const uint8_t* d, size_t n) : data(d), size(n) {}
+    bool More() const { return pos < size; }
+    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+    uint16_t Word() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
+
+  private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+// A frame of any length and content, handled by one link step.
+inline void FeedFrame(Input& in) {
+    const uint8_t n = in.Byte();
+    ComLvl00.CurrentFrame[0] = n;
+    for (int i = 1; i <= n; ++i)
+        ComLvl00.CurrentFrame[i] = in.Byte();
+    LinkStep();
+    // The port may have been closed: no step ran, so the frame is simply gone.
+    ComLvl00.CurrentFrame[0] = 0;
+}
+
+// A receive buffer of any content, routed by the dispatch.
+inline void FeedRxMessage(Input& in) {
+    const uint8_t n = in.Byte();
+    ComLvl2.MsgRxBuffer[0] = n;
+    for (int i = 1; i <= n && i < MsgRxBufferSize; ++i)
+        ComLvl2.MsgRxBuffer[i] = in.Byte();
+    MsgDispatch();
 }
