@@ -15,6 +15,7 @@
 #include "panels/Rxfunc_unit.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MessageBoxes.h"
+#include "tests/app/StationStartState.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,12 +36,7 @@ namespace {
 class StationEndToEndTest : public ::testing::Test {
   protected:
     StationEndToEndTest() {
-        Dat = TDatUnit{};
-        ComLvl00 = TComLvl00State{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        ComRwe = TComRweState{};
-        Rxfunc = TRxfuncUnit{};
+        RestoreStationStartState();
         QFile::remove(dir.Path(QStringLiteral("COM1"))); // the simulator makes it
         SetMessageBoxSink(
             [this](MessageKind, const QString&, const QString& text) { boxes.push_back(text); });

@@ -13,6 +13,7 @@
 #include "messages/Com_rwe.h"
 #include "panels/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
+#include "tests/app/StationStartState.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,7 @@ struct RecordedBox {
 class StationTest : public ::testing::Test {
   protected:
     StationTest() {
-        Dat = TDatUnit{};
-        ComLvl00 = TComLvl00State{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        ComRwe = TComRweState{};
-        Rxfunc = TRxfuncUnit{};
+        RestoreStationStartState();
         dir.Link(1, pty.slavePath);
         SetMessageBoxSink([this](MessageKind kind, const QString& title, const QString& text) {
             boxes.push_back({kind, title, text});

@@ -14,6 +14,7 @@
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
+#include "tests/app/StationStartState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,12 +42,7 @@ class PanelsEndToEnd : public ::testing::Test {
     PanelsEndToEnd() : savedDir(QDir::currentPath()) {
         // The station finds the simulator's COM1 link, and keeps its settings file, here.
         QDir::setCurrent(QString::fromStdString(dir.Path()));
-        Dat = TDatUnit{};
-        ComLvl00 = TComLvl00State{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        ComRwe = TComRweState{};
-        Rxfunc = TRxfuncUnit{};
+        RestoreStationStartState();
     }
     ~PanelsEndToEnd() override {
         if (stationMade) DestroyStation();

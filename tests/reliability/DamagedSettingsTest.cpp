@@ -11,6 +11,7 @@
 #include "messages/Com_rwe.h"
 #include "panels/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
+#include "tests/app/StationStartState.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -50,12 +51,7 @@ TEST(DamagedSettings, EveryLengthUpTo64StartsWithItsPortAndKeepsTheReservedBytes
         const auto b = [&record](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(record[i])); };
         const uint32_t index = b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 
-        Dat = TDatUnit{};
-        ComLvl00 = TComLvl00State{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        ComRwe = TComRweState{};
-        Rxfunc = TRxfuncUnit{};
+        RestoreStationStartState();
         CreateStation();
         EXPECT_EQ(COM_LVL0_Serial->ApdComPort1->ComNumber(), static_cast<uint16_t>((index & 0xFFFF) + 1));
         EXPECT_FALSE(SerialPortIsOpen());

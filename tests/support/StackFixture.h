@@ -3,6 +3,7 @@
 // every unit of the stack restored, and a recorder of every call the stack makes upward.
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
+#include "StackStartState.h"
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
@@ -30,11 +31,7 @@ class RecordingUpcalls : public StationUpcalls {
 class StackFixture {
   public:
     StackFixture() {
-        Dat = TDatUnit{};
-        ComLvl00 = TComLvl00State{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        ComRwe = TComRweState{};
+        RestoreStackStartState();
         auto p = std::make_unique<FakeSerialPort>();
         auto t0 = std::make_unique<FakeTimer>(clock);
         auto t1 = std::make_unique<FakeTimer>(clock);
