@@ -1,7 +1,5 @@
 #include "app/Dat_unit.h"
 
-#include "comms/COM_LVL00.h"
-
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,17 +21,10 @@ void DecodeSettingsRecord(const uint8_t (&bytes)[SettingsRecordSize], TSettingsR
     std::memcpy(record.Reserved, bytes + 4, sizeof record.Reserved);
 }
 
-namespace {
-void ApplyPortNumber(uint16_t number) {
-    if (COM_LVL0_Serial && COM_LVL0_Serial->ApdComPort1) COM_LVL0_Serial->ApdComPort1->SetComNumber(number);
-}
-} // namespace
-
 void LoadSettings(const char* fileName) {
     const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Dat.SettingsRecord.ComPortIndex = 0;
-        ApplyPortNumber(1);
         return;
     }
     uint8_t bytes[SettingsRecordSize];
@@ -46,7 +37,6 @@ void LoadSettings(const char* fileName) {
     }
     ::close(fd);
     DecodeSettingsRecord(bytes, Dat.SettingsRecord);
-    ApplyPortNumber(PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex));
 }
 
 void SaveSettings(const char* fileName) {

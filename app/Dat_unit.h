@@ -1,5 +1,6 @@
 #pragma once
 // Values shared across the station while it runs, and the settings file that keeps the port.
+// It sits at the bottom of the station: it includes nothing of the station above it.
 #include <cstdint>
 
 enum ModelCode : int32_t { ModelNone = 0, ModelAspen = 1, ModelBirch = 2, ModelCedar = 3, ModelLarch = 4 };
@@ -30,9 +31,14 @@ inline uint16_t PortNumberFromIndex(int32_t index) {
     return static_cast<uint16_t>((index & 0xFFFF) + 1);
 }
 
+// The COM number of the port the settings choose.
+inline uint16_t ComPortNumber() {
+    return PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex);
+}
+
 // Fills the settings record from the first 32 bytes of the file (a short file replaces only the
-// bytes it has) and gives the serial port module its port number. Silent on every failure: a
-// missing or unreadable file means COM 1.
+// bytes it has). Silent on every failure: a missing or unreadable file means COM 1. The caller
+// hands the port its number.
 void LoadSettings(const char* fileName = SettingsFileName);
 
 // Writes the 32-byte record as the whole file (a longer file is cut to 32 bytes). Silent on

@@ -9,6 +9,7 @@
 #include "comms/Com_lvl1.h"
 #include "monitor/MON_Form.h"
 #include "panels/Rxfunc_unit.h"
+#include "panels/SelectedModel.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -209,7 +210,12 @@ void TMF_Form_MainForm::SetModelButtonDown(int model) {
 
 void TMF_Form_MainForm::FormCreate() {
     qApp->installEventFilter(this);
+    LoadStationSettings();
+}
+
+void LoadStationSettings() {
     LoadSettings();
+    if (COM_LVL0_Serial) COM_LVL0_Serial->ApdComPort1->SetComNumber(ComPortNumber());
 }
 
 bool TMF_Form_MainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -223,7 +229,7 @@ void TMF_Form_MainForm::DisplayHint(const QString& hint) {
 }
 
 void TMF_Form_MainForm::MF_SpeedButton_StartClick() {
-    if (OpenSerialPort()) FullLinkReset();
+    if (OpenSerialPort(ComPortNumber())) FullLinkReset();
 }
 
 void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
@@ -233,7 +239,7 @@ void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
-    Dat.SelectedModel = model;
+    SetSelectedModel(model);
     ShowMaximisedChild(panel);
 }
 

@@ -85,3 +85,7 @@ class TMF_Form_MainForm : public QMainWindow {
 };
 
 extern TMF_Form_MainForm* MF_Form_MainForm;
+
+// Loads the settings file and hands the serial port its number, as the main window does when it
+// is made.
+void LoadStationSettings();

@@ -1,5 +1,6 @@
 #include "app/PortReconnect.h"
 
+#include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "platform/VelmarApplication.h"
@@ -27,6 +28,6 @@ void PortReconnect::Attempt() {
     }
     timer.stop();
     // As Start does: the timers enabled, the port number applied, and the link reset.
-    if (OpenSerialPort()) FullLinkReset();
+    if (OpenSerialPort(ComPortNumber())) FullLinkReset();
     if (OnReconnected) OnReconnected();
 }

@@ -1,10 +1,13 @@
 #include "app/Station.h"
 
 #include "app/DemoSession.h"
+#include "app/FormsPanelView.h"
 #include "app/MainForm.h"
 #include "app/StationBridge.h"
 #include "comms/COM_LVL00.h"
+#include "messages/Com_lvl2.h"
 #include "monitor/MON_Form.h"
+#include "panels/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -24,6 +27,7 @@ const char* const AlreadyRunningMessage = "Application Already Running";
 
 namespace {
 StationBridge bridge;
+TFormsPanelView panelView;
 
 template <typename Form> Form* MakeMaximisedPanel() {
     auto* form = new Form();
@@ -34,7 +38,12 @@ template <typename Form> Form* MakeMaximisedPanel() {
 } // namespace
 
 void CreateStation() {
+    // The seams between the layers: the stack's calls to the windows, the link's table into
+    // the message layer, the decoders, and the decoders' view of the panels.
     InstallUpcalls(&bridge);
+    MsgInstallLinkTable();
+    InstallRxDecoders();
+    InstallPanelView(&panelView);
     COM_LVL0_Serial =
         new TCOM_LVL0_Serial(std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
                              std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
@@ -47,6 +56,7 @@ void CreateStation() {
 }
 
 void DestroyStation() {
+    InstallPanelView(nullptr);
     InstallUpcalls(nullptr);
     // The panels are children of the main window and go with it.
     delete MF_Form_MainForm;

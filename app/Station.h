@@ -3,7 +3,7 @@
 
 // Creates the long-lived objects in start-up order through their global pointers: the serial
 // data module, the main window (which loads the settings), the hidden serial monitor, and the
-// Birch, Cedar and Larch panels, visible and maximised. Installs the station's upward calls.
+// Birch, Cedar and Larch panels, visible and maximised. Installs the seams between the layers.
 void CreateStation();
 // Destroys what CreateStation made (and the Aspen panel) and clears the global pointers.
 void DestroyStation();

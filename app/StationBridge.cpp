@@ -4,7 +4,6 @@
 
 #include "app/MainForm.h"
 #include "monitor/MON_Form.h"
-#include "panels/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
@@ -52,26 +51,4 @@ void StationBridge::SerialPortLost(const char* what) {
     reconnect->Begin();
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
                    status + QStringLiteral("\n") + QString::fromLatin1(SerialPortLostMessage));
-}
-
-void StationBridge::RxVolumeReport(const uint8_t* params) {
-    ::RxVolumeReport(params);
-}
-void StationBridge::RxIdentityReport(const uint8_t* params) {
-    ::RxIdentityReport(params);
-}
-void StationBridge::RxReadResult(const uint8_t* message) {
-    ::RxReadResult(message);
-}
-void StationBridge::RxBirchKeyReport(const uint8_t* params) {
-    ::RxBirchKeyReport(params);
-}
-void StationBridge::RxCedarKeyReport(const uint8_t* params) {
-    ::RxCedarKeyReport(params);
-}
-void StationBridge::RxLarchKeyReport(const uint8_t* params) {
-    ::RxLarchKeyReport(params);
-}
-void StationBridge::RxAspenKeyFrame(const uint8_t* message) {
-    ::RxAspenKeyFrame(message);
 }

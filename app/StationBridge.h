@@ -1,6 +1,6 @@
 #pragma once
 // The station's side of the stack's upward calls: trace lines and the link text to the serial
-// monitor, the beep, the operator's port messages and the decoders of the test panels.
+// monitor, the beep and the operator's port messages.
 #include "comms/StationUpcalls.h"
 
 #include <memory>
@@ -20,14 +20,6 @@ class StationBridge : public StationUpcalls {
     void SerialPortLost(const char* what) override;
     // Whether the station is trying to open a lost port again.
     bool Reconnecting() const;
-
-    void RxVolumeReport(const uint8_t* params) override;
-    void RxIdentityReport(const uint8_t* params) override;
-    void RxReadResult(const uint8_t* message) override;
-    void RxBirchKeyReport(const uint8_t* params) override;
-    void RxCedarKeyReport(const uint8_t* params) override;
-    void RxLarchKeyReport(const uint8_t* params) override;
-    void RxAspenKeyFrame(const uint8_t* message) override;
 
   private:
     // Made at the first loss, when the application object surely exists.

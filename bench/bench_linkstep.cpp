@@ -12,6 +12,7 @@
 #include "app/StationBridge.h"
 #include "monitor/MON_Form.h"
 #include "panels/Rxfunc_unit.h"
+#include "panels/SelectedModel.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MdiChild.h"
 #include "platform/VelmarApplication.h"
@@ -88,7 +89,7 @@ class LarchStation {
             key.shape->installEventFilter(&paints);
         QCoreApplication::processEvents();
 
-        Dat.SelectedModel = ModelLarch;
+        SetSelectedModel(ModelLarch);
         stack.port->Open();
         InitLinkSequence();
         ComLvl1.LinkState = LinkEstablished;

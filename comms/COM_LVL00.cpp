@@ -1,6 +1,5 @@
 #include "comms/COM_LVL00.h"
 
-#include "app/Dat_unit.h"
 #include "comms/Com_lvl1.h"
 #include "comms/StationUpcalls.h"
 
@@ -55,14 +54,9 @@ void TCOM_LVL0_Serial::ActivityTimerTimer() {
 
 void TCOM_LVL0_Serial::ApdComPort1TriggerAvail(int count) {
     if (!ApdComPort1->IsOpen() || count <= 0) return;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t b = ApdComPort1->GetChar();
-        // The receiver is chosen per byte: a model chosen inside a link step applies at once.
-        if (Dat.SelectedModel == ModelAspen)
-            ReceiveShortFrameByte(b);
-        else
-            ReceiveLongFrameByte(b);
-    }
+    // The receiver is looked up per byte: a format chosen inside a link step applies at once.
+    for (int i = 0; i < count; ++i)
+        ComLvl00.Format->ReceiveByte(ApdComPort1->GetChar());
     DrainReceivedFrames();
 }
 
@@ -70,13 +64,13 @@ bool SerialPortIsOpen() {
     return COM_LVL0_Serial && COM_LVL0_Serial->ApdComPort1->IsOpen();
 }
 
-bool OpenSerialPort() {
+bool OpenSerialPort(uint16_t portNumber) {
     TCOM_LVL0_Serial& module = *COM_LVL0_Serial;
     module.LinkEstablishTimer->SetEnabled(true);
     module.RetryTimer->SetEnabled(true);
     module.ActivityTimer->SetEnabled(true);
     try {
-        module.ApdComPort1->SetComNumber(PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex));
+        module.ApdComPort1->SetComNumber(portNumber);
         module.ApdComPort1->SetAutoOpen(true);
         module.ApdComPort1->Open();
     } catch (const PortAlreadyOpenError&) {

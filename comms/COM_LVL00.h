@@ -2,6 +2,7 @@
 // The serial data module: the port component, the three link timers, the two frame formats on
 // the line with their checks, the frame receivers with the received-frame ring, and the trace
 // line for the serial monitor.
+#include "comms/FrameFormat.h"
 #include "comms/LinkTimer.h"
 #include "comms/SerialPortComponent.h"
 
@@ -46,9 +47,10 @@ class TCOM_LVL0_Serial {
 // The one serial data module, made at start-up before the main window.
 extern TCOM_LVL0_Serial* COM_LVL0_Serial;
 
-// Opens the port on ComPortIndex + 1 with the timers enabled. A port held by another program
-// shows the operator's message and gives false; any other failure propagates as PortOpenError.
-bool OpenSerialPort();
+// Opens the port with the given COM number (the settings' ComPortIndex + 1, applied again at
+// every Start) with the timers enabled. A port held by another program shows the operator's
+// message and gives false; any other failure propagates as PortOpenError.
+bool OpenSerialPort(uint16_t portNumber);
 void CloseSerialPort();
 bool SerialPortIsOpen();
 
@@ -91,6 +93,9 @@ struct TComLvl00State {
 
     // Run once per drained frame; the link step in production, a recorder in some tests.
     void (*FrameHandler)() = nullptr;
+
+    // The receiver and link of the model under test.
+    const TFrameFormat* Format = &LongFrames;
 };
 
 extern TComLvl00State ComLvl00;

@@ -1,10 +1,9 @@
 #include "comms/Com_lvl1.h"
 
-#include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_util.h"
+#include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
-#include "messages/Com_lvl2.h"
 
 TComLvl1State ComLvl1;
 
@@ -18,9 +17,11 @@ bool RetryingShown(uint8_t retryCount) {
 }
 } // namespace
 
-const char* LinkStatusText() {
-    if (Dat.SelectedModel == ModelAspen)
-        return RetryingShown(L.RetryCount) ? LinkTextRetrying : LinkTextEstablished;
+const char* HeadLinkStatusText() {
+    return RetryingShown(L.RetryCount) ? LinkTextRetrying : LinkTextEstablished;
+}
+
+const char* LongLinkStatusText() {
     switch (L.LinkState) {
     case LinkLostReset: return LinkTextLostReset;
     case LinkLostWait: return LinkTextLostWait;
@@ -29,20 +30,30 @@ const char* LinkStatusText() {
     }
 }
 
+const char* LinkStatusText() {
+    return ComLvl00.Format->StatusText();
+}
+
 void LinkStep() {
     if (!SerialPortIsOpen()) return;
-    if (const char* text = LinkStatusText()) Upcalls().MonitorSetLinkText(text);
-    if (Dat.SelectedModel == ModelAspen) {
-        L.SendCredit = 1;
-        HandleHeadLink();
-        return;
-    }
+    // One format for the whole step, even if a decoder reached from it chooses another.
+    const TFrameFormat& format = *ComLvl00.Format;
+    if (const char* text = format.StatusText()) Upcalls().MonitorSetLinkText(text);
+    format.HandleStep();
+}
+
+void HandleLongLink() {
     switch (L.LinkState) {
     case LinkLostReset: HandleLinkLostReset(); break;
     case LinkLostWait: HandleLinkLostWait(); break;
     case LinkEstablished: HandleLinkEstablished(); break;
     default: break;
     }
+}
+
+void HandleHeadLinkStep() {
+    L.SendCredit = 1;
+    HandleHeadLink();
 }
 
 void LinkTimerExpired(int index) {
@@ -64,13 +75,17 @@ void SendLinkRequest() {
 }
 
 void SendLinkAcknowledge() {
-    if (Dat.SelectedModel == ModelAspen) {
-        SendShortFrame(HeadAckMessage);
-    } else {
-        L.LinkAcknowledge[2] = L.NextRecvSeq;
-        SendLongFrame(L.LinkAcknowledge);
-    }
+    ComLvl00.Format->SendAcknowledge();
     RestartLinkTimer(2, ActivityIntervalMs);
+}
+
+void SendHeadLinkAcknowledge() {
+    SendShortFrame(HeadAckMessage);
+}
+
+void SendLongLinkAcknowledge() {
+    L.LinkAcknowledge[2] = L.NextRecvSeq;
+    SendLongFrame(L.LinkAcknowledge);
 }
 
 void InitLinkSequence() {
@@ -129,10 +144,10 @@ void FullLinkReset() {
     // A long frame whatever the model.
     SendLinkRequest();
     RestartLinkTimer(0, LinkEstablishIntervalMs);
-    MsgQueueClear();
+    LinkUp().ClearQueue();
     ResetReceiveState();
     L.LinkState = LinkLostReset;
-    ComLvl2.MsgRxBuffer[0] = LinkResetNoticeLength;
-    ComLvl2.MsgRxBuffer[1] = LinkResetNoticeCode;
-    MsgDispatch();
+    // Delivered as a received message of its own, which the message layer tells apart.
+    static constexpr uint8_t notice[LinkResetNoticeLength] = {LinkResetNoticeCode};
+    LinkUp().DeliverTransfer(notice, LinkResetNoticeLength);
 }

@@ -31,6 +31,10 @@ constexpr uint8_t RetriesPerTransfer = 11;
 constexpr uint8_t SupervisionExpiries = 5;
 constexpr uint8_t LinkRequestAttemptLimit = 20;
 
+// The link reset notice that FullLinkReset delivers upward as a one-byte message.
+constexpr uint8_t LinkResetNoticeLength = 1;
+constexpr uint8_t LinkResetNoticeCode = 255;
+
 constexpr const char* LinkTextLostReset = "Link Lost - Reset";
 constexpr const char* LinkTextLostWait = "Link Lost - Wait";
 constexpr const char* LinkTextEstablished = "Link Established ";
@@ -104,5 +108,13 @@ void HandleLinkLostReset();
 void HandleLinkLostWait();
 void HandleLinkEstablished();
 void HandleHeadLink();
-// The status text for the current state and retry count.
+// The status text for the current state and retry count, by the chosen frame format.
 const char* LinkStatusText();
+
+// What each frame format runs (see comms/FrameFormat.h).
+const char* LongLinkStatusText();
+const char* HeadLinkStatusText();
+void HandleLongLink();
+void HandleHeadLinkStep();
+void SendLongLinkAcknowledge();
+void SendHeadLinkAcknowledge();

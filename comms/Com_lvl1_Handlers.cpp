@@ -2,7 +2,7 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "comms/Com_util.h"
-#include "messages/Com_lvl2.h"
+#include "comms/LinkTable.h"
 
 #include <cstring>
 
@@ -15,10 +15,6 @@ bool FramePresent() {
 }
 void MarkFrameHandled() {
     Frame[0] = 0;
-}
-
-void CopyFrameToRxBuffer() {
-    std::memcpy(ComLvl2.MsgRxBuffer, Frame, static_cast<size_t>(Frame[0]) + 1);
 }
 
 // While the link is lost, timer 0 repeats the link request and counts the attempt.
@@ -41,7 +37,7 @@ void SendPart() {
     if (L.SendCredit == 0) return;
     uint8_t message[LinkMessageSize];
     uint8_t transfer[LinkMessageSize];
-    while (MsgQueueTake(message)) {
+    while (LinkUp().TakeNextMessage(message)) {
         const int n = message[0];
         // A message the frame cannot carry is dropped here, so that the link never waits for
         // the acknowledgement of a transfer that did not go out; the next one is tried at once.
@@ -84,7 +80,7 @@ void ReceiveAcknowledge() {
         L.LastAckSeq = r;
         if (L.SendCredit != 0) {
             MarkFrameHandled();
-            MsgTxReady();
+            LinkUp().TransmitReady();
         }
     } else if (r == L.LastAckSeq) {
         RetryLastTransfer();
@@ -97,9 +93,9 @@ void ReceiveTransfer() {
     if (s == L.NextRecvSeq) {
         ++L.NextRecvSeq;
         SendLinkAcknowledge();
-        CopyFrameToRxBuffer();
+        const int length = Frame[0];
         MarkFrameHandled();
-        MsgDispatch();
+        LinkUp().DeliverTransfer(&Frame[1], length);
     } else if (static_cast<uint8_t>(s - L.NextRecvSeq) == 1 || static_cast<uint8_t>(L.NextRecvSeq - s) == 1) {
         // A repeat of the transfer before (or one ahead): acknowledged, not delivered.
         SendLinkAcknowledge();

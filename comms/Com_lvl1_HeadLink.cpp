@@ -2,7 +2,7 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "comms/Com_util.h"
-#include "messages/Com_lvl2.h"
+#include "comms/LinkTable.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ void RepeatHeadMessage() {
 // Sends the next queued message; false when the queue held none that could go out.
 bool SendNextHeadMessage() {
     uint8_t message[LinkMessageSize];
-    while (MsgQueueTake(message)) {
+    while (LinkUp().TakeNextMessage(message)) {
         // A message whose head frame would not fit is dropped rather than left to be repeated.
         if (!SendShortFrame(message)) {
             ++L.Stats.HeadMessagesDroppedTooLong;
@@ -50,9 +50,9 @@ void HandleHeadLink() {
             L.RetryCount = 0;
         } else if (Frame[1] == HeadDataFrame) {
             SendLinkAcknowledge();
-            std::memcpy(ComLvl2.MsgRxBuffer, Frame, static_cast<size_t>(Frame[0]) + 1);
+            const int length = Frame[0];
             Frame[0] = 0;
-            MsgDispatchHead();
+            LinkUp().DeliverHeadFrame(&Frame[1], length);
         }
     }
     Frame[0] = 0;

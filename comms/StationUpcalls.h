@@ -1,6 +1,7 @@
 #pragma once
-// The only ways the communication stack reaches upward: the serial monitor's trace list and
-// link label, the beep, the operator's port messages, and the decoders of received messages.
+// The ways the communication stack reaches the station's windows: the serial monitor's trace
+// list and link label, the beep and the operator's port messages. (The link reaches the message
+// layer through comms/LinkTable.h, and the message layer the decoders through its own table.)
 // The application installs an implementation at start-up; tests install a recorder. Every
 // default does nothing, so the stack runs with nothing installed.
 #include <cstdint>
@@ -18,17 +19,6 @@ class StationUpcalls {
     // The open port's device has gone (an adapter pulled out, the far end of a pty closed) and
     // the port component has closed it; what says which device and why.
     virtual void SerialPortLost(const char* /*what*/) {}
-
-    // Decoders. params points at the first data byte of the message (buffer byte 11 of
-    // MsgRxBuffer); RxReadResult gets the type code (buffer byte 6); RxAspenKeyFrame gets the
-    // first of the head frame's two data bytes. Every pointer lies inside MsgRxBuffer.
-    virtual void RxVolumeReport(const uint8_t* /*params*/) {}
-    virtual void RxIdentityReport(const uint8_t* /*params*/) {}
-    virtual void RxReadResult(const uint8_t* /*message*/) {}
-    virtual void RxBirchKeyReport(const uint8_t* /*params*/) {}
-    virtual void RxCedarKeyReport(const uint8_t* /*params*/) {}
-    virtual void RxLarchKeyReport(const uint8_t* /*params*/) {}
-    virtual void RxAspenKeyFrame(const uint8_t* /*message*/) {}
 };
 
 // The installed implementation (a do-nothing one until something is installed).

@@ -5,12 +5,14 @@
 #include "StackFixture.h"
 #include "StackFuzzing.h"
 #include "app/Dat_unit.h"
+#include "app/FormsPanelView.h"
 #include "app/StationBridge.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 #include "panels/Rxfunc_unit.h"
+#include "panels/SelectedModel.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -126,13 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rxfunc = TRxfuncUnit{};
     QuietBridge bridge;
     InstallUpcalls(&bridge);
+    // The real decoders over the real panels, as the station installs them.
+    static TFormsPanelView view;
+    InstallRxDecoders();
+    InstallPanelView(&view);
     Dat.SettingsRecord.ComPortIndex = 2;
     Dat.SettingsRecord.Reserved[27] = 0x5A;
     Dat.DebugMode = 1;
     const TDatUnit start = Dat;
 
-    Dat.SelectedModel = in.Byte() % 5;
-    OpenSerialPort();
+    SetSelectedModel(in.Byte() % 5);
+    OpenSerialPort(ComPortNumber());
     FullLinkReset();
     switch (in.Byte() % 3) {
     case 1: ComLvl1.LinkState = LinkLostWait; break;
@@ -150,13 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: HeadMessage(in); break;
         case 5: LineBytes(in, *stack.port); break;
         case 6: LinkTimerExpired(in.Byte() % 3); break;
-        case 7: Dat.SelectedModel = in.Byte() % 5; break;
+        case 7: SetSelectedModel(in.Byte() % 5); break;
         case 8: EstablishLink(in); break;
         default:
             if (in.Byte() % 8 == 0) {
                 CloseSerialPort();
             } else {
-                OpenSerialPort();
+                OpenSerialPort(ComPortNumber());
                 FullLinkReset();
             }
             break;

@@ -9,6 +9,7 @@
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/SelectedModel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -114,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallUpcalls(&upcalls);
 
     // Any model and link state to start from, reached the way the station reaches them.
-    Dat.SelectedModel = in.Byte() % 5;
-    OpenSerialPort();
+    SetSelectedModel(in.Byte() % 5);
+    OpenSerialPort(ComPortNumber());
     FullLinkReset();
     switch (in.Byte() % 3) {
     case 1: ComLvl1.LinkState = LinkLostWait; break;
@@ -146,12 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: Command(in); break;
         case 7: Exchange(in); break;
         case 8: MsgTxReady(); break;
-        case 9: Dat.SelectedModel = in.Byte() % 5; break;
+        case 9: SetSelectedModel(in.Byte() % 5); break;
         default:
             if (in.Byte() % 8 == 0) {
                 CloseSerialPort();
             } else {
-                OpenSerialPort();
+                OpenSerialPort(ComPortNumber());
                 FullLinkReset();
             }
             break;

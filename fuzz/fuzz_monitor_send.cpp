@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The send button's path: queued, then one link step.
     StackFixture stack;
-    OpenSerialPort();
+    OpenSerialPort(ComPortNumber());
     FullLinkReset();
     if (linkUp) {
         ComLvl1.LinkState = LinkLostWait;

@@ -2,7 +2,7 @@
 // every position is inside the ring and the entry count matches the entries present. Entries
 // are copied when they complete and compared when drained, so an undrained entry that was
 // overwritten shows; every long entry must appear, framed and checked, in the input.
-#include "StackFixture.h"
+#include "CommsFixture.h"
 #include "comms/COM_LVL00.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ void OnFrame() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    StackFixture stack;
+    CommsFixture stack;
     stack.port->Open();
     ComLvl00.FrameHandler = &OnFrame;
     completed.clear();

@@ -1,7 +1,7 @@
 #include "messages/Com_lvl2.h"
 
-#include "app/Dat_unit.h"
 #include "comms/Com_lvl1.h"
+#include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
 #include "messages/Com_rwe.h"
 
@@ -11,6 +11,23 @@ TComLvl2State ComLvl2;
 
 namespace {
 TMsgTxQueue& Q = ComLvl2.MsgTxQueue;
+
+constexpr TMsgDecoders NoDecoders = {};
+const TMsgDecoders* decoders = &NoDecoders;
+
+template <typename Decoder> void Decode(Decoder decoder, const uint8_t* at) {
+    if (decoder) decoder(at);
+}
+
+void CopyIntoRxBuffer(const uint8_t* bytes, int length) {
+    if (length < 0) length = 0;
+    if (length > MsgRxBufferSize - 1) length = MsgRxBufferSize - 1;
+    ComLvl2.MsgRxBuffer[0] = static_cast<uint8_t>(length);
+    std::memcpy(&ComLvl2.MsgRxBuffer[1], bytes, static_cast<size_t>(length));
+}
+
+constexpr TLinkTable MessageLayerLinkTable = {MsgDeliverTransfer, MsgDeliverHeadFrame, MsgTxReady,
+                                              MsgQueueTake, MsgQueueClear};
 
 int QueueNext(int pos) {
     return (pos + 1) % MsgTxQueueSize;
@@ -76,20 +93,20 @@ void MsgDispatch() {
         ++ComLvl2.Stats.MessagesWithoutType;
         return;
     }
-    StationUpcalls& up = Upcalls();
+    const TMsgDecoders& d = *decoders;
     switch (rx[MsgRxTypeCode]) {
-    case MsgVolumeReport: up.RxVolumeReport(&rx[MsgRxFirstData]); break;
+    case MsgVolumeReport: Decode(d.RxVolumeReport, &rx[MsgRxFirstData]); break;
     case MsgRweReadAccepted:
     case MsgRweDataBlock:
     case MsgRweEvent: RweStep(); break;
-    case MsgIdentityReport: up.RxIdentityReport(&rx[MsgRxFirstData]); break;
-    case MsgReadResult: up.RxReadResult(&rx[MsgRxTypeCode]); break;
+    case MsgIdentityReport: Decode(d.RxIdentityReport, &rx[MsgRxFirstData]); break;
+    case MsgReadResult: Decode(d.RxReadResult, &rx[MsgRxTypeCode]); break;
     case MsgKeyReport:
-        switch (Dat.SelectedModel) {
-        case ModelBirch: up.RxBirchKeyReport(&rx[MsgRxFirstData]); break;
-        case ModelCedar: up.RxCedarKeyReport(&rx[MsgRxFirstData]); break;
-        case ModelLarch: up.RxLarchKeyReport(&rx[MsgRxFirstData]); break;
-        default: break;
+        switch (ComLvl2.KeyReports) {
+        case KeyReportRoute::Birch: Decode(d.RxBirchKeyReport, &rx[MsgRxFirstData]); break;
+        case KeyReportRoute::Cedar: Decode(d.RxCedarKeyReport, &rx[MsgRxFirstData]); break;
+        case KeyReportRoute::Larch: Decode(d.RxLarchKeyReport, &rx[MsgRxFirstData]); break;
+        case KeyReportRoute::None: break;
         }
         break;
     default: break;
@@ -97,7 +114,29 @@ void MsgDispatch() {
 }
 
 void MsgDispatchHead() {
-    Upcalls().RxAspenKeyFrame(&ComLvl2.MsgRxBuffer[MsgRxHeadData]);
+    Decode(decoders->RxAspenKeyFrame, &ComLvl2.MsgRxBuffer[MsgRxHeadData]);
+}
+
+void MsgDeliverTransfer(const uint8_t* bytes, int length) {
+    CopyIntoRxBuffer(bytes, length);
+    MsgDispatch();
+}
+
+void MsgDeliverHeadFrame(const uint8_t* bytes, int length) {
+    CopyIntoRxBuffer(bytes, length);
+    MsgDispatchHead();
+}
+
+void MsgInstallDecoders(const TMsgDecoders* table) {
+    decoders = table ? table : &NoDecoders;
+}
+
+void MsgInstallLinkTable() {
+    InstallLinkTable(&MessageLayerLinkTable);
+}
+
+void MsgRouteKeyReports(KeyReportRoute route) {
+    ComLvl2.KeyReports = route;
 }
 
 void MsgTxReady() {

@@ -1,5 +1,6 @@
 #include "monitor/MON_Form.h"
 
+#include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
@@ -133,7 +134,7 @@ void TMON_Form_Monitor::showEvent(QShowEvent* event) {
 }
 
 void TMON_Form_Monitor::MON_Btn_StartClick() {
-    if (OpenSerialPort()) FullLinkReset();
+    if (OpenSerialPort(ComPortNumber())) FullLinkReset();
 }
 
 void TMON_Form_Monitor::MON_Btn_StopClick() {

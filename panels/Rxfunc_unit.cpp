@@ -2,16 +2,13 @@
 
 #include "app/Dat_unit.h"
 #include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
 #include "messages/Txfunc_unit.h"
-#include "panels/KeyCoverage.h"
-#include "panels/PanelControls.h"
+#include "panels/PanelView.h"
 #include "panels/Rxfunc_unit_Keys.h"
-#include "panels/TLarch_Form.h"
-
-#include <QLabel>
-#include <QString>
 
 #include <cstdio>
+#include <string_view>
 
 TRxfuncUnit Rxfunc;
 
@@ -24,7 +21,14 @@ void SetControlFlags(uint8_t flags) {
     Rxfunc.ControlFlags = flags;
     TxControlFlags(flags);
 }
+
+constexpr TMsgDecoders Decoders = {RxVolumeReport,   RxIdentityReport, RxReadResult,   RxBirchKeyReport,
+                                   RxCedarKeyReport, RxLarchKeyReport, RxAspenKeyFrame};
 } // namespace
+
+void InstallRxDecoders() {
+    MsgInstallDecoders(&Decoders);
+}
 
 void SelectFrontMicrophone() {
     SetControlFlags(static_cast<uint8_t>((Rxfunc.ControlFlags & 0x13) | 0x0C));
@@ -42,7 +46,7 @@ void SpeakerOn() {
 void StoreKeyResult(int key, int state) {
     if (key < 0 || key >= KeyResultCells || state < 0 || state >= KeyStates) return;
     Dat.KeyResults[key] = state + 1;
-    KeyResultsChanged();
+    Panels().KeyResultsChanged();
 }
 
 TColor KeyColourOfCell(int cell) {
@@ -50,11 +54,6 @@ TColor KeyColourOfCell(int cell) {
     const int value = Dat.KeyResults[cell];
     if (value < 0 || value > KeyStates) return KeyColours[0];
     return KeyColours[value];
-}
-
-void PaintKeyShapes(const std::vector<TKeyShape>& shapes) {
-    for (const TKeyShape& key : shapes)
-        key.shape->setBrushColor(KeyColourOfCell(key.cell));
 }
 
 void SendText(uint8_t column, uint8_t row, const char* text) {
@@ -65,7 +64,7 @@ void ResetKeyResults() {
     for (int& cell : Dat.KeyResults)
         cell = 0;
     Rxfunc.LinkResetsAtKeyReset = ComLvl1.Stats.FullLinkResets;
-    KeyResultsChanged();
+    Panels().KeyResultsChanged();
 }
 
 uint32_t LinkResetsDuringTest() {
@@ -77,11 +76,12 @@ uint32_t LinkResetsDuringTest() {
 void RxVolumeReport(const uint8_t* params) {
     const int volume = params[0];
     Dat.KeyResults[VolumeKnobCell] = 2;
-    KeyResultsChanged();
-    if (TLarch_Form_Main) {
-        TLarch_Form_Main->Shape25->setBrushColor(clGreen);
-        SetCaption(TLarch_Form_Main->TLarch_Lbl_Volume, QString::number(volume));
-    }
+    Panels().KeyResultsChanged();
+    Panels().SetShapeColour(ModelLarch, "Shape25", clGreen);
+    char caption[4];
+    const int digits = std::snprintf(caption, sizeof caption, "%d", volume);
+    Panels().SetCaption(ModelLarch, "TLarch_Lbl_Volume",
+                        std::string_view(caption, static_cast<size_t>(digits)));
     char text[16];
     std::snprintf(text, sizeof text, "Volume %3d", volume);
     SendText(1, 1, text);
@@ -95,7 +95,6 @@ void RxReadResult(const uint8_t* message) {
     int length = 0;
     while (length < count && data[length] != 0)
         ++length;
-    if (TLarch_Form_Main)
-        SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult,
-                   QString::fromLatin1(reinterpret_cast<const char*>(data), length));
+    Panels().SetCaption(ModelLarch, "TLarch_Label_ReadResult",
+                        std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
 }

@@ -2,7 +2,8 @@
 // Decoders of the messages the unit sends, and the test state they keep: which keys have been
 // seen working, the indicator colours, and the unit settings that more than one panel drives.
 // Each decoder is called from the dispatch of received messages with a pointer into
-// MsgRxBuffer.
+// MsgRxBuffer. Plain C++ over the shared data: they reach the windows through the panel view
+// (panels/PanelView.h) only.
 #include "panels/TColor.h"
 
 #include <cstdint>
@@ -46,6 +47,12 @@ void SpeakerOn();
 
 void ResetKeyResults();
 
+// The colour shown for a cell of KeyResults.
+TColor KeyColourOfCell(int cell);
+
+// Installs the decoders below into the dispatch of received messages.
+void InstallRxDecoders();
+
 // Full link resets since the key results were last cleared (Clear or the identity report).
 uint32_t LinkResetsDuringTest();
 
@@ -62,3 +69,6 @@ void RxBirchKeyReport(const uint8_t* params);
 void RxCedarKeyReport(const uint8_t* params);
 void RxLarchKeyReport(const uint8_t* params);
 void RxAspenKeyFrame(const uint8_t* message);
+
+// The five commands that show (f = 1) or hide (f = 0) the Larch's transmit icons.
+void SendLarchIconSet(uint8_t f);

@@ -2,8 +2,8 @@
 
 #include "app/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/PanelView.h"
 #include "panels/Rxfunc_unit_Keys.h"
-#include "panels/TAspen_Form.h"
 
 namespace {
 constexpr uint8_t KeyCodeMask = 0x1F;
@@ -30,6 +30,10 @@ struct TAspenKeyName {
 // The head echoes digits rather than names: these are the keys' names on the drawing.
 constexpr TAspenKeyName AspenKeyNames[] = {{11, "Select"}, {20, "Down"}, {19, "Up"},
                                            {26, "On/Off"}, {21, "PTT"},  {22, "Cradle"}};
+
+// The eight shapes of the drawn digit: its seven segments and the decimal point.
+constexpr const char* DigitShapes[] = {"Shape2",  "Shape6",  "Shape7",  "Shape8",
+                                       "Shape10", "Shape11", "Shape13", "Shape15"};
 } // namespace
 
 const char* AspenKeyName(int cell) {
@@ -46,12 +50,10 @@ void RxAspenKeyFrame(const uint8_t* message) {
     const int state = pressed ? 0 : 1;
     StoreKeyResult(cell, state);
 
-    if (TTAspen_Form_Main* form = TAspen_Form_Main) {
-        PaintKeyShapes(form->KeyShapes);
-        const TColor digit = cell == PushToTalkCell && pressed ? KeyColours[1] : KeyColours[0];
-        for (TShape* segment : form->DigitShapes)
-            segment->setBrushColor(digit);
-    }
+    Panels().RepaintKeys(ModelAspen);
+    const TColor digit = cell == PushToTalkCell && pressed ? KeyColours[1] : KeyColours[0];
+    for (const char* segment : DigitShapes)
+        Panels().SetShapeColour(ModelAspen, segment, digit);
 
     if (!pressed) {
         TxHeadCommand(0, 0);

@@ -1,8 +1,9 @@
 #include "panels/Rxfunc_unit.h"
 
+#include "app/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/PanelView.h"
 #include "panels/Rxfunc_unit_Keys.h"
-#include "panels/TBirch_Form.h"
 
 namespace {
 struct TBirchKeyName {
@@ -27,7 +28,7 @@ void RxBirchKeyReport(const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];
     StoreKeyResult(key, state);
-    if (TBirch_Form_Main) PaintKeyShapes(TBirch_Form_Main->KeyShapes);
+    Panels().RepaintKeys(ModelBirch);
 
     if (state == 0) {
         if (const char* name = BirchKeyName(key)) SendText(0, 0, name);

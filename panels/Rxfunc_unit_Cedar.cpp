@@ -1,8 +1,9 @@
 #include "panels/Rxfunc_unit.h"
 
+#include "app/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/PanelView.h"
 #include "panels/Rxfunc_unit_Keys.h"
-#include "panels/TCedar_Form.h"
 
 #include <cstdio>
 
@@ -134,10 +135,9 @@ void RxCedarKeyReport(const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];
     StoreKeyResult(key, state);
-    if (TCedar_Form_Main) {
-        TCedar_Form_Main->Shape3->setBrushColor(clGray);
-        PaintKeyShapes(TCedar_Form_Main->KeyShapes);
-    }
+    // The ON/OFF key is judged by the jig's LED: its shape is always grey.
+    Panels().SetShapeColour(ModelCedar, "Shape3", clGray);
+    Panels().RepaintKeys(ModelCedar);
 
     if (state == 0) {
         if (key < CedarKeyNameCount && CedarKeyNames[key]) SendText(0, 1, CedarKeyNames[key]);

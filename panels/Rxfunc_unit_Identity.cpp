@@ -1,17 +1,13 @@
 #include "panels/Rxfunc_unit.h"
 
 #include "app/Dat_unit.h"
-#include "app/MainForm.h"
 #include "messages/Txfunc_unit.h"
-#include "panels/PanelControls.h"
+#include "panels/PanelView.h"
 #include "panels/Rxfunc_unit_Keys.h"
-#include "panels/TBirch_Form.h"
-#include "panels/TCedar_Form.h"
-#include "panels/TLarch_Form.h"
-#include "platform/MdiChild.h"
+#include "panels/SelectedModel.h"
 
-#include <QLabel>
-#include <QString>
+#include <cstdio>
+#include <string_view>
 
 namespace {
 // Unit type codes of the identity report.
@@ -19,26 +15,31 @@ constexpr uint8_t UnitTypeLarch = 3;
 constexpr uint8_t UnitTypeCedar = 2;
 constexpr uint8_t UnitTypeBirch = 5;
 
-void SelectReportedModel(uint8_t unitType) {
+int32_t ReportedModel(uint8_t unitType) {
     switch (unitType) {
-    case UnitTypeLarch:
-        Dat.SelectedModel = ModelLarch;
-        ShowMaximisedChild(TLarch_Form_Main);
-        break;
-    case UnitTypeCedar:
-        Dat.SelectedModel = ModelCedar;
-        ShowMaximisedChild(TCedar_Form_Main);
-        break;
-    case UnitTypeBirch:
-        Dat.SelectedModel = ModelBirch;
-        ShowMaximisedChild(TBirch_Form_Main);
-        break;
-    default: break;
+    case UnitTypeLarch: return ModelLarch;
+    case UnitTypeCedar: return ModelCedar;
+    case UnitTypeBirch: return ModelBirch;
+    default: return ModelNone;
     }
 }
 
-void SetModelButtonDown(int model) {
-    if (MF_Form_MainForm) MF_Form_MainForm->SetModelButtonDown(model);
+void SelectReportedModel(uint8_t unitType) {
+    const int32_t model = ReportedModel(unitType);
+    if (model == ModelNone) return;
+    SetSelectedModel(model);
+    Panels().ShowPanel(model);
+}
+
+void SetModelButtonDown(int32_t model) {
+    Panels().SetModelButtonDown(model);
+}
+
+template <typename... Args>
+void SetVersionCaption(int32_t model, const char* label, const char* format, Args... args) {
+    char caption[32];
+    const int n = std::snprintf(caption, sizeof caption, format, args...);
+    Panels().SetCaption(model, label, std::string_view(caption, static_cast<size_t>(n)));
 }
 } // namespace
 
@@ -61,17 +62,12 @@ void RxIdentityReport(const uint8_t* params) {
         SendText(1, 7, "       BkLight");
         SendText(1, 5, "           LCD");
         Rxfunc.LarchVersionNumber = major * 100 + minor;
-        if (TLarch_Form_Main) {
-            SetCaption(TLarch_Form_Main->TLarch_Lbl_Version,
-                       QString::asprintf("Version: V%d.%02d ", major, minor));
-            SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult, QStringLiteral("Read Result"));
-        }
+        SetVersionCaption(ModelLarch, "TLarch_Lbl_Version", "Version: V%d.%02d ", major, minor);
+        Panels().SetCaption(ModelLarch, "TLarch_Label_ReadResult", "Read Result");
         break;
     case ModelCedar:
         SetModelButtonDown(ModelCedar);
-        if (TCedar_Form_Main)
-            SetCaption(TCedar_Form_Main->TCedar_Lbl_Version,
-                       QString::asprintf("Version: V%d.%d ", major, minor));
+        SetVersionCaption(ModelCedar, "TCedar_Lbl_Version", "Version: V%d.%d ", major, minor);
         break;
     case ModelBirch: SetModelButtonDown(ModelBirch); break;
     case ModelAspen: SetModelButtonDown(ModelAspen); break;

@@ -1,10 +1,9 @@
 #pragma once
-// The steps every key decoder shares: storing a report in its cell, repainting a panel's keys
-// from their cells, and sending a text to the unit's display.
-#include "panels/TShape.h"
+// The steps every key decoder shares: storing a report in its cell and sending a text to the
+// unit's display.
+#include "panels/TColor.h"
 
 #include <cstdint>
-#include <vector>
 
 // Attribute byte of every text the panels send.
 constexpr uint8_t DisplayTextAttribute = 102;
@@ -12,11 +11,5 @@ constexpr uint8_t DisplayTextAttribute = 102;
 // Stores state + 1 in the key's cell. A code without a cell (40 or more) or a state without a
 // colour (3 or more) is not stored; the rest of the report goes on as for an unlisted key.
 void StoreKeyResult(int key, int state);
-
-// The colour shown for a cell.
-TColor KeyColourOfCell(int cell);
-
-// Every shape takes the colour of its cell.
-void PaintKeyShapes(const std::vector<TKeyShape>& shapes);
 
 void SendText(uint8_t column, uint8_t row, const char* text);

@@ -1,8 +1,9 @@
 #include "panels/Rxfunc_unit.h"
 
+#include "app/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/PanelView.h"
 #include "panels/Rxfunc_unit_Keys.h"
-#include "panels/TLarch_Form.h"
 
 namespace {
 constexpr const char* LarchKeyNames[] = {
@@ -13,7 +14,7 @@ constexpr const char* LarchKeyNames[] = {
 constexpr int LarchKeyNameCount = static_cast<int>(sizeof LarchKeyNames / sizeof LarchKeyNames[0]);
 
 void PaintLed(TColor colour) {
-    if (TLarch_Form_Main) TLarch_Form_Main->TLarch_Shape_LED->setBrushColor(colour);
+    Panels().SetShapeColour(ModelLarch, "TLarch_Shape_LED", colour);
 }
 
 void SendContrastLevel() {
@@ -82,6 +83,14 @@ void ReleaseAction(int key) {
 }
 } // namespace
 
+void SendLarchIconSet(uint8_t f) {
+    TxLcdControl(0, 6, f, 0, 0);
+    TxLcdControl(24, 6, f, 1, 0);
+    TxLcdControl(0, 4, f, 2, 0);
+    TxLcdControl(24, 4, f, 3, 0);
+    TxLcdControl(24, 2, f, 17, 0);
+}
+
 const char* LarchKeyName(int key) {
     return key >= 0 && key < LarchKeyNameCount ? LarchKeyNames[key] : nullptr;
 }
@@ -90,7 +99,7 @@ void RxLarchKeyReport(const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];
     StoreKeyResult(key, state);
-    if (TLarch_Form_Main) PaintKeyShapes(TLarch_Form_Main->KeyShapes);
+    Panels().RepaintKeys(ModelLarch);
 
     if (state == 0) {
         if (key < LarchKeyNameCount) SendText(1, 1, LarchKeyNames[key]);

@@ -143,14 +143,6 @@ TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
             &TTLarch_Form_Main::TLarch_SpeedBtn_ShowEEiconClick);
 }
 
-void SendLarchIconSet(uint8_t f) {
-    TxLcdControl(0, 6, f, 0, 0);
-    TxLcdControl(24, 6, f, 1, 0);
-    TxLcdControl(0, 4, f, 2, 0);
-    TxLcdControl(24, 4, f, 3, 0);
-    TxLcdControl(24, 2, f, 17, 0);
-}
-
 void TTLarch_Form_Main::TLarch_SpeedBtn_RedLEDClick() {
     const bool down = TLarch_SpeedBtn_RedLED->isChecked();
     TxLeds(down ? 1 : 0);

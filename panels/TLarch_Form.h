@@ -94,6 +94,3 @@ class TTLarch_Form_Main : public QWidget {
 };
 
 extern TTLarch_Form_Main* TLarch_Form_Main;
-
-// The five commands that show (f = 1) or hide (f = 0) the unit's transmit icons.
-void SendLarchIconSet(uint8_t f);

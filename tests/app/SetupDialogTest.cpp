@@ -76,7 +76,7 @@ TEST_P(SetupPortChoiceTest, OnlyOkStoresThePort) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1, static_cast<char>(c.storedIndex)) + QByteArray(31, '\0'));
     file.close();
-    LoadSettings();
+    LoadStationSettings();
 
     auto dialog = Open();
     EXPECT_EQ(dialog->ItemIndex(), c.shownAtOpen);

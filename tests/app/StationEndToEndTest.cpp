@@ -15,7 +15,7 @@
 #include "panels/Rxfunc_unit.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MessageBoxes.h"
-#include "tests/app/StationStartState.h"
+#include "tests/support/StationStartState.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "messages/Com_rwe.h"
 #include "panels/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
-#include "tests/app/StationStartState.h"
+#include "tests/support/StationStartState.h"
 
 #include <gtest/gtest.h>
 

@@ -147,7 +147,7 @@ TEST_F(FrameCodec, FramesThatWouldNotFitTheTransmitBufferAreRefusedWhole) {
 
 TEST_F(FrameCodec, OpenReportsAHeldPortAndPropagatesOtherFailures) {
     Dat.SettingsRecord.ComPortIndex = 2;
-    EXPECT_TRUE(OpenSerialPort());
+    EXPECT_TRUE(OpenSerialPort(ComPortNumber()));
     EXPECT_TRUE(stack.port->IsOpen());
     EXPECT_EQ(stack.port->ComNumber(), 3);
     EXPECT_TRUE(stack.port->AutoOpen());
@@ -161,13 +161,13 @@ TEST_F(FrameCodec, OpenReportsAHeldPortAndPropagatesOtherFailures) {
         EXPECT_FALSE(t->Enabled());
 
     stack.port->failure = FakeSerialPort::OpenFailure::Held;
-    EXPECT_FALSE(OpenSerialPort());
+    EXPECT_FALSE(OpenSerialPort(ComPortNumber()));
     EXPECT_EQ(stack.upcalls.wrongComPortMessages, 1);
     for (FakeTimer* t : stack.timers)
         EXPECT_TRUE(t->Enabled());
 
     stack.port->failure = FakeSerialPort::OpenFailure::Missing;
-    EXPECT_THROW(OpenSerialPort(), PortOpenError);
+    EXPECT_THROW(OpenSerialPort(ComPortNumber()), PortOpenError);
     EXPECT_EQ(stack.upcalls.wrongComPortMessages, 1);
 }
 

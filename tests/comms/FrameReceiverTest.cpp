@@ -24,7 +24,7 @@ class FrameReceiver : public ::testing::Test {
     }
     void FeedLong(const std::vector<uint8_t>& bytes) { stack.port->Feed(bytes); }
     void FeedHead(const std::vector<uint8_t>& bytes) {
-        Dat.SelectedModel = ModelAspen;
+        SelectFrameFormat(FrameFormat::Head);
         stack.port->Feed(bytes);
     }
     StackFixture stack;

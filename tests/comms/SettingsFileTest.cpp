@@ -39,10 +39,9 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, NoFileMeansCom1AndCom3IsSavedAsIndexTwo) {
-    stack.port->SetComNumber(9);
     LoadSettings(path.c_str());
     EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 0);
-    EXPECT_EQ(stack.port->ComNumber(), 1);
+    EXPECT_EQ(ComPortNumber(), 1);
 
     Dat.SettingsRecord.ComPortIndex = 2;
     SaveSettings(path.c_str());
@@ -61,7 +60,7 @@ TEST_F(SettingsFile, ReservedBytesAreWrittenBackUnchanged) {
     Write(bytes);
     LoadSettings(path.c_str());
     EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 1);
-    EXPECT_EQ(stack.port->ComNumber(), 2);
+    EXPECT_EQ(ComPortNumber(), 2);
     fs::remove(path);
     SaveSettings(path.c_str());
     EXPECT_EQ(Read(), bytes);
@@ -83,7 +82,7 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
         Write(c.file);
         LoadSettings(path.c_str());
         EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, c.index);
-        EXPECT_EQ(stack.port->ComNumber(), c.port);
+        EXPECT_EQ(ComPortNumber(), c.port);
     }
 
     // A file longer than 32 bytes: only the first 32 count, and saving cuts it to 32.
@@ -100,7 +99,7 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
 TEST_F(SettingsFile, FailuresAreSilent) {
     fs::create_directories(path); // a folder where the file should be: neither read nor written
     LoadSettings(path.c_str());
-    EXPECT_EQ(stack.port->ComNumber(), 1);
+    EXPECT_EQ(ComPortNumber(), 1);
     SaveSettings(path.c_str());
     EXPECT_TRUE(fs::is_directory(path));
 }

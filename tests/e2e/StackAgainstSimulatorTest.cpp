@@ -1,6 +1,7 @@
 // The station's own communication stack, with its QSerialPort component and Qt timers, against
 // the unit simulator on a pseudo-terminal: link set-up, the identity report, commands arriving
 // in the unit's state, a key report, the EEPROM round trip and the head link.
+#include "StackStartState.h"
 #include "UnitSimProcess.h"
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
@@ -8,6 +9,7 @@
 #include "comms/StationUpcalls.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/SelectedModel.h"
 #include "platform/QtLinkTimer.h"
 #include "platform/QtSerialPortComponent.h"
 
@@ -25,14 +27,22 @@ namespace {
 
 using Ms = UnitSimProcess::Ms;
 
+// Records the link text, the beeps and what reached the decoders while it lives.
 class Recorder : public StationUpcalls {
   public:
+    Recorder() {
+        current = this;
+        MsgInstallDecoders(&decoders);
+    }
+    ~Recorder() override {
+        MsgInstallDecoders(nullptr);
+        current = nullptr;
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
     void MonitorSetLinkText(const char* text) override { linkText = text; }
     void Beep() override { ++beeps; }
-    void RxIdentityReport(const uint8_t* p) override { identity = {p[0], p[1], p[2]}; }
-    void RxLarchKeyReport(const uint8_t* p) override { keys.push_back({p[0], p[1]}); }
-    void RxReadResult(const uint8_t* m) override { readResult.assign(m + 5, m + 5 + m[4]); }
-    void RxAspenKeyFrame(const uint8_t* m) override { headKeys.push_back(m[1]); }
 
     std::string linkText;
     int beeps = 0;
@@ -40,6 +50,22 @@ class Recorder : public StationUpcalls {
     std::vector<std::vector<uint8_t>> keys;
     std::string readResult;
     std::vector<uint8_t> headKeys;
+
+  private:
+    static inline Recorder* current = nullptr;
+    static constexpr TMsgDecoders decoders = {
+        nullptr,
+        [](const uint8_t* p) {
+            current->identity = {p[0], p[1], p[2]};
+        },
+        [](const uint8_t* m) { current->readResult.assign(m + 5, m + 5 + m[4]); },
+        nullptr,
+        nullptr,
+        [](const uint8_t* p) {
+            current->keys.push_back({p[0], p[1]});
+        },
+        [](const uint8_t* m) { current->headKeys.push_back(m[1]); },
+    };
 };
 
 // Runs the event loop until cond holds or the timeout passes.
@@ -58,17 +84,14 @@ class StackAgainstSimulator : public ::testing::Test {
   protected:
     void StartStation(int32_t model) {
         ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-        Dat = TDatUnit{};
-        ComLvl00 = TComLvl00State{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        Dat.SelectedModel = model;
-        module = std::make_unique<TCOM_LVL0_Serial>(std::make_unique<QtSerialPortComponent>(),
-                                                    std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>(),
-                                                    std::make_unique<QtLinkTimer>());
+        RestoreStackStartState();
+        SetSelectedModel(model);
+        module = std::make_unique<TCOM_LVL0_Serial>(
+            std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
+            std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
         COM_LVL0_Serial = module.get();
         InstallUpcalls(&recorder);
-        ASSERT_TRUE(OpenSerialPort());
+        ASSERT_TRUE(OpenSerialPort(ComPortNumber()));
         FullLinkReset();
     }
     void TearDown() override {
@@ -94,8 +117,10 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
     ASSERT_TRUE(sim.Start()) << sim.Error();
     StartStation(ModelLarch);
 
-    ASSERT_TRUE(PumpUntil([&] { return recorder.linkText == "Link Established " && !recorder.identity.empty(); }))
-        << "link text: " << recorder.linkText;
+    ASSERT_TRUE(PumpUntil([&] {
+        return recorder.linkText == "Link Established " && !recorder.identity.empty();
+    })) << "link text: "
+        << recorder.linkText;
     EXPECT_EQ(recorder.identity, (std::vector<uint8_t>{3, 2, 3}));
     EXPECT_EQ(recorder.beeps, 1); // the reset of Start only
 
@@ -129,9 +154,8 @@ TEST_F(StackAgainstSimulator, AspenHeadLink) {
     EXPECT_EQ(recorder.headKeys[0], 0x82);
 
     TxHeadCommand(0xFF, 12);
-    ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) || PumpUntil([&] {
-        return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value();
-    }));
+    ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) ||
+                PumpUntil([&] { return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value(); }));
     // Acknowledged: no repeats keep going out and the link is not reset.
     ASSERT_TRUE(PumpUntil([&] { return ComLvl1.RetryCount == 0; }));
     EXPECT_EQ(recorder.beeps, 1);

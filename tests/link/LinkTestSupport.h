@@ -5,6 +5,7 @@
 #include "StackFixture.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
+#include "panels/SelectedModel.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,17 @@ struct DecoderCall {
 
 class LinkUpcalls : public RecordingUpcalls {
   public:
-    void RxVolumeReport(const uint8_t* p) override { Record("Volume", p); }
-    void RxIdentityReport(const uint8_t* p) override { Record("Identity", p); }
-    void RxReadResult(const uint8_t* p) override { Record("ReadResult", p); }
-    void RxBirchKeyReport(const uint8_t* p) override { Record("BirchKey", p); }
-    void RxCedarKeyReport(const uint8_t* p) override { Record("CedarKey", p); }
-    void RxLarchKeyReport(const uint8_t* p) override { Record("LarchKey", p); }
-    void RxAspenKeyFrame(const uint8_t* p) override { Record("AspenKey", p); }
+    // Records the decoder calls of the dispatch while it lives.
+    LinkUpcalls() {
+        current = this;
+        MsgInstallDecoders(&table);
+    }
+    ~LinkUpcalls() override {
+        MsgInstallDecoders(nullptr);
+        current = nullptr;
+    }
+    LinkUpcalls(const LinkUpcalls&) = delete;
+    LinkUpcalls& operator=(const LinkUpcalls&) = delete;
 
     std::vector<DecoderCall> decoderCalls;
     // Runs inside the decoder call, as a real decoder answering the unit would.
@@ -44,6 +49,15 @@ class LinkUpcalls : public RecordingUpcalls {
         decoderCalls.push_back(call);
         if (onDecoder) onDecoder(call);
     }
+    template <const char* Name> static void Recorded(const uint8_t* p) { current->Record(Name, p); }
+
+    static inline LinkUpcalls* current = nullptr;
+    static constexpr char Volume[] = "Volume", Identity[] = "Identity", ReadResult[] = "ReadResult",
+                          BirchKey[] = "BirchKey", CedarKey[] = "CedarKey", LarchKey[] = "LarchKey",
+                          AspenKey[] = "AspenKey";
+    static constexpr TMsgDecoders table = {Recorded<Volume>,   Recorded<Identity>, Recorded<ReadResult>,
+                                           Recorded<BirchKey>, Recorded<CedarKey>, Recorded<LarchKey>,
+                                           Recorded<AspenKey>};
 };
 
 // One frame the station wrote, decoded: 'L' long frame (data with doubling removed, check
@@ -219,8 +233,8 @@ class LinkFixture {
     LinkFixture() { InstallUpcalls(&calls); }
 
     void Start(int32_t model = ModelLarch) {
-        Dat.SelectedModel = model;
-        ASSERT_TRUE(OpenSerialPort());
+        SetSelectedModel(model);
+        ASSERT_TRUE(OpenSerialPort(ComPortNumber()));
         FullLinkReset();
     }
 

@@ -1,5 +1,6 @@
 #include "LinkTestSupport.h"
 #include "messages/Txfunc_unit.h"
+#include "panels/SelectedModel.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(LinkTransfer, AcknowledgementOfNothingNewRepeatsAtOnceAPartialOneWaits) {
 }
 
 TEST_F(LinkTransfer, RepeatedTransferIsAcknowledgedAgainButDeliveredOnce) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     link.Establish(1);
     const std::string report = "04 01 01 00 00 C1 00 00 00 02 05 00";
     link.FeedMessage(report);
@@ -169,7 +170,7 @@ TEST(LinkWindow, AcknowledgementsAcrossTheWrap) {
 }
 
 TEST_F(LinkTransfer, ReceiveNumbersWrapFrom255To0) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     link.Establish(1);
     ComLvl1.NextRecvSeq = 0xFF;
     link.FeedMessage("04 FF 01 00 00 C1 00 00 00 02 01 00");
@@ -185,7 +186,7 @@ TEST_F(LinkTransfer, ReceiveNumbersWrapFrom255To0) {
 // The key press of a Larch: the report reaches its decoder, and the text the decoder queues goes
 // out in the same step as the next numbered transfer.
 TEST_F(LinkTransfer, KeyReportReachesTheDecoderWhichAnswersInTheSameStep) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     link.Establish(1);
     int frameLengthInsideDecoder = -1;
     link.calls.onDecoder = [&](const DecoderCall&) {
@@ -206,7 +207,7 @@ TEST_F(LinkTransfer, KeyReportReachesTheDecoderWhichAnswersInTheSameStep) {
 }
 
 TEST_F(LinkTransfer, KeyReportWithoutCreditLeavesTheAnswerQueued) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     link.Start();
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01");

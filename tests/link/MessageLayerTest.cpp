@@ -1,6 +1,7 @@
 #include "LinkTestSupport.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
+#include "panels/SelectedModel.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.message);
         link.calls.decoderCalls.clear();
-        Dat.SelectedModel = c.model;
+        SetSelectedModel(c.model);
         PlaceTransfer("00 C1 00 00 00 02 05 00");
         PlaceTransfer(c.message);
         MsgDispatch();
@@ -125,7 +126,7 @@ TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
 }
 
 TEST_F(MessageLayer, LinkResetNoticeBeepsStopsTheExchangeAndRunsNoDecoder) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     PlaceTransfer("00 C1 00 00 00 02 05 00");
     ComRwe.ExchangeKind = RweKindMemoryRead;
     ComRwe.ExchangeState = RweAwaitAccept;

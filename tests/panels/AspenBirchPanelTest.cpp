@@ -1,5 +1,6 @@
 // The Aspen panel's head key decoder and the Birch panel's key decoder.
 #include "PanelFixture.h"
+#include "panels/SelectedModel.h"
 
 TEST_F(PanelTest, AspenKeyByteLightsItsKeyAndDrivesTheHeadDigit) {
     struct Case {
@@ -20,7 +21,7 @@ TEST_F(PanelTest, AspenKeyByteLightsItsKeyAndDrivesTheHeadDigit) {
         {0x07, 0, 2, clWhite, {"Head(0,0)"}},    // no such key, released
         {0x9F, 0, 1, clWhite, {}},               // no such key, pressed
     };
-    Dat.SelectedModel = ModelAspen;
+    SetSelectedModel(ModelAspen);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyByte);
         ResetKeyResults();
@@ -61,7 +62,7 @@ TEST_F(PanelTest, BirchKeysEchoAtTheTopLeftAndF1F2TestTheMicrophone) {
         {5, 0, {}},
         {5, 1, {"Text(0,0,\"      \")"}},
     };
-    Dat.SelectedModel = ModelBirch;
+    SetSelectedModel(ModelBirch);
     for (const Case& c : cases) {
         Key(c.key, c.state);
         EXPECT_EQ(TakeCommands(), c.sent) << c.key << "/" << c.state;
@@ -70,7 +71,7 @@ TEST_F(PanelTest, BirchKeysEchoAtTheTopLeftAndF1F2TestTheMicrophone) {
 }
 
 TEST_F(PanelTest, BirchShapesFollowTheirCellsAndKeysWithoutAShapeShowNothing) {
-    Dat.SelectedModel = ModelBirch;
+    SetSelectedModel(ModelBirch);
     Key(5, 0);
     EXPECT_EQ(Dat.KeyResults[5], 1);
     EXPECT_EQ(Colours(Birch->KeyShapes), OnlyCell(Birch->KeyShapes, -1, clWhite));

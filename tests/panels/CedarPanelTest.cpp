@@ -1,6 +1,7 @@
 // The Cedar panel: its key decoder with the character viewer, the contrast track bar and the
 // viewer's check box.
 #include "PanelFixture.h"
+#include "panels/SelectedModel.h"
 
 #include <QCheckBox>
 #include <QSlider>
@@ -11,7 +12,7 @@ const char* const LcdOff = "Lcd(0,1,0,16)";
 
 class CedarPanelTest : public PanelTest {
   protected:
-    CedarPanelTest() { Dat.SelectedModel = ModelCedar; }
+    CedarPanelTest() { SetSelectedModel(ModelCedar); }
 };
 } // namespace
 

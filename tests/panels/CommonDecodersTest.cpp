@@ -1,6 +1,7 @@
 // The decoders every model shares: identity and version, volume, memory read result, and the
 // key result table behind every panel.
 #include "PanelFixture.h"
+#include "panels/SelectedModel.h"
 
 #include <QLabel>
 
@@ -30,7 +31,7 @@ TEST_F(PanelTest, IdentityReportSelectsTheModelAndInitialisesTheUnit) {
     };
     for (const IdentityCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Dat.SelectedModel = c.modelBefore;
+        SetSelectedModel(c.modelBefore);
         Rxfunc.LarchVersionNumber = 99;
         Rxfunc.LcdContrastLevel = 12;
         Dat.KeyResults[5] = 2;
@@ -69,7 +70,7 @@ TEST_F(PanelTest, VolumeReportLightsTheLarchKnobWhateverTheModel) {
     const Case cases[] = {{0, "0", "Text(1,1,\"Volume   0\")"},
                           {5, "5", "Text(1,1,\"Volume   5\")"},
                           {255, "255", "Text(1,1,\"Volume 255\")"}};
-    Dat.SelectedModel = ModelCedar;
+    SetSelectedModel(ModelCedar);
     for (const Case& c : cases) {
         Dat.KeyResults[26] = 0;
         Larch->Shape25->setBrushColor(clWhite);
@@ -82,7 +83,7 @@ TEST_F(PanelTest, VolumeReportLightsTheLarchKnobWhateverTheModel) {
 }
 
 TEST_F(PanelTest, ReadResultShowsAtMostSixteenBytesOnTheLarchOnly) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     QLabel* label = Larch->TLarch_Label_ReadResult;
 
     Deliver(184, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
@@ -95,14 +96,14 @@ TEST_F(PanelTest, ReadResultShowsAtMostSixteenBytesOnTheLarchOnly) {
     Deliver(184, {'<', 'b', '>', 0xE9});
     EXPECT_EQ(label->text(), QString::fromLatin1("<b>\xE9")) << "bytes shown as they are, not as markup";
 
-    Dat.SelectedModel = ModelCedar;
+    SetSelectedModel(ModelCedar);
     Deliver(184, {'N', 'O'});
     EXPECT_EQ(label->text(), QString::fromLatin1("<b>\xE9"));
     EXPECT_TRUE(TakeCommands().empty());
 }
 
 TEST_F(PanelTest, AfterClearTheNextKeyReportRepaintsEveryOtherKeyWhite) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     Key(5, 0);
     Key(5, 1);
     Key(13, 0);
@@ -115,7 +116,7 @@ TEST_F(PanelTest, AfterClearTheNextKeyReportRepaintsEveryOtherKeyWhite) {
 }
 
 TEST_F(PanelTest, KeyReportOutsideTheTableStoresAndPaintsNothingButIsStillEchoed) {
-    Dat.SelectedModel = ModelLarch;
+    SetSelectedModel(ModelLarch);
     Key(3, 1);
     TakeCommands();
     const TDatUnit before = Dat;

@@ -1,5 +1,6 @@
 // The Larch panel: its key decoder and the controls that drive the unit.
 #include "PanelFixture.h"
+#include "panels/SelectedModel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,7 +26,7 @@ Commands Join(Commands a, const Commands& b) {
 
 class LarchPanelTest : public PanelTest {
   protected:
-    LarchPanelTest() { Dat.SelectedModel = ModelLarch; }
+    LarchPanelTest() { SetSelectedModel(ModelLarch); }
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 // (the link is down, so they stay in the queue) and the colours of the shapes.
 #include "CommandText.h"
 #include "StackFixture.h"
+#include "StationStartState.h"
+#include "app/FormsPanelView.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
@@ -18,26 +20,13 @@
 #include <initializer_list>
 #include <vector>
 
-// Routes the dispatch to the real decoders, as the application does.
-class DecoderUpcalls : public RecordingUpcalls {
-  public:
-    void RxVolumeReport(const uint8_t* p) override { ::RxVolumeReport(p); }
-    void RxIdentityReport(const uint8_t* p) override { ::RxIdentityReport(p); }
-    void RxReadResult(const uint8_t* m) override { ::RxReadResult(m); }
-    void RxBirchKeyReport(const uint8_t* p) override { ::RxBirchKeyReport(p); }
-    void RxCedarKeyReport(const uint8_t* p) override { ::RxCedarKeyReport(p); }
-    void RxLarchKeyReport(const uint8_t* p) override { ::RxLarchKeyReport(p); }
-    void RxAspenKeyFrame(const uint8_t* m) override { ::RxAspenKeyFrame(m); }
-};
-
 class PanelTest : public ::testing::Test {
   protected:
     PanelTest() {
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        ComRwe = TComRweState{};
-        Rxfunc = TRxfuncUnit{};
-        InstallUpcalls(&decoders);
+        RestoreStationStartState();
+        // The real decoders and the application's view of the panels, as at start-up.
+        InstallRxDecoders();
+        InstallPanelView(&view);
         TAspen_Form_Main = new TTAspen_Form_Main;
         TBirch_Form_Main = new TTBirch_Form_Main;
         TCedar_Form_Main = new TTCedar_Form_Main;
@@ -48,7 +37,8 @@ class PanelTest : public ::testing::Test {
         Aspen = TAspen_Form_Main;
     }
     ~PanelTest() override {
-        InstallUpcalls(nullptr);
+        InstallPanelView(nullptr);
+        MsgInstallDecoders(nullptr);
         delete TAspen_Form_Main;
         delete TBirch_Form_Main;
         delete TCedar_Form_Main;
@@ -105,7 +95,7 @@ class PanelTest : public ::testing::Test {
     }
 
     StackFixture stack;
-    DecoderUpcalls decoders;
+    TFormsPanelView view;
     TTLarch_Form_Main* Larch = nullptr;
     TTCedar_Form_Main* Cedar = nullptr;
     TTBirch_Form_Main* Birch = nullptr;

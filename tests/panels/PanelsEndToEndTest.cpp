@@ -14,7 +14,7 @@
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
-#include "tests/app/StationStartState.h"
+#include "tests/support/StationStartState.h"
 
 #include <QCoreApplication>
 #include <QDir>

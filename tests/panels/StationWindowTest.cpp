@@ -10,6 +10,7 @@
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
+#include "tests/support/StationStartState.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,10 +22,7 @@ namespace {
 class StationWindowTest : public ::testing::Test {
   protected:
     StationWindowTest() {
-        Dat = TDatUnit{};
-        ComLvl1 = TComLvl1State{};
-        ComLvl2 = TComLvl2State{};
-        Rxfunc = TRxfuncUnit{};
+        RestoreStationStartState();
         CreateStation();
     }
     ~StationWindowTest() override { DestroyStation(); }

@@ -11,7 +11,7 @@
 #include "messages/Com_rwe.h"
 #include "panels/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
-#include "tests/app/StationStartState.h"
+#include "tests/support/StationStartState.h"
 
 #include <QAction>
 #include <QByteArray>

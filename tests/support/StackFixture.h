@@ -1,95 +1,14 @@
 #pragma once
-// The serial data module over a fake port and fake clock, with the program-start state of
-// every unit of the stack restored, and a recorder of every call the stack makes upward.
-#include "FakeClock.h"
-#include "FakeSerialPort.h"
+// The whole communication stack over a fake port and fake clock: the serial data module, the
+// link and the message layer with the program-start state of every unit restored and the
+// message layer's table for the link installed, and a recorder of every call up to the windows.
+#include "CommsFixture.h"
 #include "StackStartState.h"
 #include "app/Dat_unit.h"
-#include "comms/COM_LVL00.h"
-#include "comms/Com_lvl1.h"
-#include "comms/StationUpcalls.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 
-#include <memory>
-#include <string>
-#include <vector>
-
-class RecordingUpcalls : public StationUpcalls {
+class StackFixture : public CommsFixture {
   public:
-    void MonitorAddTraceLine(const char* line, bool) override { traceLines.emplace_back(line); }
-    void MonitorSetLinkText(const char* text) override { linkText = text; }
-    void Beep() override { ++beeps; }
-    void ShowWrongComPortMessage() override { ++wrongComPortMessages; }
-
-    std::vector<std::string> traceLines;
-    std::string linkText;
-    int beeps = 0;
-    int wrongComPortMessages = 0;
+    StackFixture() : CommsFixture(RestoreStackStartState) {}
 };
-
-class StackFixture {
-  public:
-    StackFixture() {
-        RestoreStackStartState();
-        auto p = std::make_unique<FakeSerialPort>();
-        auto t0 = std::make_unique<FakeTimer>(clock);
-        auto t1 = std::make_unique<FakeTimer>(clock);
-        auto t2 = std::make_unique<FakeTimer>(clock);
-        port = p.get();
-        timers[0] = t0.get();
-        timers[1] = t1.get();
-        timers[2] = t2.get();
-        module =
-            std::make_unique<TCOM_LVL0_Serial>(std::move(p), std::move(t0), std::move(t1), std::move(t2));
-        COM_LVL0_Serial = module.get();
-        InstallUpcalls(&upcalls);
-    }
-    ~StackFixture() {
-        InstallUpcalls(nullptr);
-        COM_LVL0_Serial = nullptr;
-    }
-    StackFixture(const StackFixture&) = delete;
-    StackFixture& operator=(const StackFixture&) = delete;
-
-    FakeClock clock;
-    FakeSerialPort* port = nullptr;
-    FakeTimer* timers[3] = {};
-    std::unique_ptr<TCOM_LVL0_Serial> module;
-    RecordingUpcalls upcalls;
-};
-
-// "16 10 02" -> bytes
-inline std::vector<uint8_t> Hex(const std::string& text) {
-    std::vector<uint8_t> out;
-    int nibbles = 0;
-    unsigned value = 0;
-    for (char c : text) {
-        int v = -1;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        if (v < 0) continue;
-        value = value * 16 + static_cast<unsigned>(v);
-        if (++nibbles == 2) {
-            out.push_back(static_cast<uint8_t>(value));
-            nibbles = 0;
-            value = 0;
-        }
-    }
-    return out;
-}
-
-inline std::string HexString(const std::vector<uint8_t>& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i) s += ' ';
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}

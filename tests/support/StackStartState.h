@@ -1,6 +1,7 @@
 #pragma once
 // The shared data and every unit of the communication stack back to their program-start values,
-// so that no test depends on the ones before it.
+// with the message layer's table for the link installed as at start-up, so that no test depends
+// on the ones before it. Every fixture of the stack starts here.
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
@@ -13,4 +14,5 @@ inline void RestoreStackStartState() {
     ComLvl1 = TComLvl1State{};
     ComLvl2 = TComLvl2State{};
     ComRwe = TComRweState{};
+    MsgInstallLinkTable();
 }

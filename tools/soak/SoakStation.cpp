@@ -1,4 +1,5 @@
 #include "SoakStation.h"
+#include "panels/SelectedModel.h"
 
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
@@ -119,7 +120,7 @@ QString SoakStation::LinkText() const {
 }
 
 bool SoakStation::StartAndWaitForLink(int timeoutMs) {
-    Dat.SelectedModel = ModelNone;
+    SetSelectedModel(ModelNone);
     MF_Form_MainForm->MF_SpeedButton_StartClick();
     return RunUntil([this] { return LinkText() == LinkTextEstablished && Dat.SelectedModel != ModelNone; },
                     timeoutMs);

@@ -1,0 +1,15 @@
+#pragma once
+// The panel view over the real forms: the four panels through their global pointers and the
+// main window's model buttons. A panel that does not exist yet (the Aspen's before its first
+// click) is left alone.
+#include "panels/PanelView.h"
+
+class TFormsPanelView : public PanelView {
+  public:
+    void RepaintKeys(int32_t model) override;
+    void SetShapeColour(int32_t model, const char* shape, TColor colour) override;
+    void SetCaption(int32_t model, const char* label, std::string_view text) override;
+    void ShowPanel(int32_t model) override;
+    void SetModelButtonDown(int32_t model) override;
+    void KeyResultsChanged() override;
+};

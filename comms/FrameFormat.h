@@ -1,0 +1,24 @@
+#pragma once
+// The frame format on the line and the link that speaks it, chosen once for the model under
+// test: long frames with the numbered link (Birch, Cedar, Larch, and while no model is chosen),
+// or head frames with the head link (Aspen). The serial data module feeds every received byte
+// to the chosen receiver and the link step runs the chosen handler, so a format chosen inside a
+// link step applies from the next byte.
+#include <cstdint>
+
+enum class FrameFormat : uint8_t { Long, Head };
+
+struct TFrameFormat {
+    FrameFormat Format;
+    void (*ReceiveByte)(uint8_t b);
+    // The status text for the link's state and retry count; nullptr for none.
+    const char* (*StatusText)();
+    // The link's own work for one step.
+    void (*HandleStep)();
+    void (*SendAcknowledge)();
+};
+
+extern const TFrameFormat LongFrames;
+extern const TFrameFormat HeadFrames;
+
+void SelectFrameFormat(FrameFormat format);

@@ -1,0 +1,20 @@
+#include "comms/LinkTable.h"
+
+namespace {
+void DeliverNothing(const uint8_t*, int) {}
+void Nothing() {}
+bool NoMessage(uint8_t*) {
+    return false;
+}
+
+constexpr TLinkTable NothingInstalled = {DeliverNothing, DeliverNothing, Nothing, NoMessage, Nothing};
+const TLinkTable* installed = &NothingInstalled;
+} // namespace
+
+const TLinkTable& LinkUp() {
+    return *installed;
+}
+
+void InstallLinkTable(const TLinkTable* table) {
+    installed = table ? table : &NothingInstalled;
+}

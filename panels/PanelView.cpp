@@ -1,0 +1,14 @@
+#include "panels/PanelView.h"
+
+namespace {
+PanelView nothingInstalled;
+PanelView* installed = &nothingInstalled;
+} // namespace
+
+PanelView& Panels() {
+    return *installed;
+}
+
+void InstallPanelView(PanelView* view) {
+    installed = view ? view : &nothingInstalled;
+}

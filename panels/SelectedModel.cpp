@@ -1,0 +1,22 @@
+#include "panels/SelectedModel.h"
+
+#include "app/Dat_unit.h"
+#include "comms/FrameFormat.h"
+#include "messages/Com_lvl2.h"
+
+namespace {
+KeyReportRoute KeyReportsOf(int32_t model) {
+    switch (model) {
+    case ModelBirch: return KeyReportRoute::Birch;
+    case ModelCedar: return KeyReportRoute::Cedar;
+    case ModelLarch: return KeyReportRoute::Larch;
+    default: return KeyReportRoute::None;
+    }
+}
+} // namespace
+
+void SetSelectedModel(int32_t model) {
+    Dat.SelectedModel = model;
+    SelectFrameFormat(model == ModelAspen ? FrameFormat::Head : FrameFormat::Long);
+    MsgRouteKeyReports(KeyReportsOf(model));
+}

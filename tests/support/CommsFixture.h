@@ -1,0 +1,100 @@
+#pragma once
+// The serial data module and the link over a fake port and fake clock, with their
+// program-start state restored, and a recorder of every call they make up to the windows. The
+// frames and the link alone: nothing of the message layer is linked or installed.
+#include "FakeClock.h"
+#include "FakeSerialPort.h"
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
+#include "comms/LinkTable.h"
+#include "comms/StationUpcalls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class RecordingUpcalls : public StationUpcalls {
+  public:
+    void MonitorAddTraceLine(const char* line, bool) override { traceLines.emplace_back(line); }
+    void MonitorSetLinkText(const char* text) override { linkText = text; }
+    void Beep() override { ++beeps; }
+    void ShowWrongComPortMessage() override { ++wrongComPortMessages; }
+
+    std::vector<std::string> traceLines;
+    std::string linkText;
+    int beeps = 0;
+    int wrongComPortMessages = 0;
+};
+
+inline void RestoreCommsStartState() {
+    ComLvl00 = TComLvl00State{};
+    ComLvl1 = TComLvl1State{};
+    InstallLinkTable(nullptr);
+}
+
+class CommsFixture {
+  public:
+    // restore brings the program-wide state back to its start before the module is made.
+    explicit CommsFixture(void (*restore)() = RestoreCommsStartState) {
+        restore();
+        auto p = std::make_unique<FakeSerialPort>();
+        auto t0 = std::make_unique<FakeTimer>(clock);
+        auto t1 = std::make_unique<FakeTimer>(clock);
+        auto t2 = std::make_unique<FakeTimer>(clock);
+        port = p.get();
+        timers[0] = t0.get();
+        timers[1] = t1.get();
+        timers[2] = t2.get();
+        module =
+            std::make_unique<TCOM_LVL0_Serial>(std::move(p), std::move(t0), std::move(t1), std::move(t2));
+        COM_LVL0_Serial = module.get();
+        InstallUpcalls(&upcalls);
+    }
+    ~CommsFixture() {
+        InstallUpcalls(nullptr);
+        COM_LVL0_Serial = nullptr;
+    }
+    CommsFixture(const CommsFixture&) = delete;
+    CommsFixture& operator=(const CommsFixture&) = delete;
+
+    FakeClock clock;
+    FakeSerialPort* port = nullptr;
+    FakeTimer* timers[3] = {};
+    std::unique_ptr<TCOM_LVL0_Serial> module;
+    RecordingUpcalls upcalls;
+};
+
+// "16 10 02" -> bytes
+inline std::vector<uint8_t> Hex(const std::string& text) {
+    std::vector<uint8_t> out;
+    int nibbles = 0;
+    unsigned value = 0;
+    for (char c : text) {
+        int v = -1;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        if (v < 0) continue;
+        value = value * 16 + static_cast<unsigned>(v);
+        if (++nibbles == 2) {
+            out.push_back(static_cast<uint8_t>(value));
+            nibbles = 0;
+            value = 0;
+        }
+    }
+    return out;
+}
+
+inline std::string HexString(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) s += ' ';
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
