@@ -188,3 +188,16 @@ TEST_F(LarchPanelTest, ContrastTrackBarSendsTheFormOfTheUnitsVersion) {
     }
     EXPECT_EQ(Rxfunc.LcdContrastLevel, 7);
 }
+
+// The decoders' texts reach the real labels through the application's view of the panels.
+TEST_F(LarchPanelTest, ReportsReachThePanelsLabelsAndKnobAsPlainText) {
+    Deliver(59, {42});
+    EXPECT_EQ(Larch->TLarch_Lbl_Volume->text(), "42");
+    EXPECT_EQ(Larch->Shape25->brushColor(), clGreen);
+    Deliver(181, {3, 2, 3});
+    EXPECT_EQ(Larch->TLarch_Lbl_Version->text(), "Version: V2.03 ");
+    Deliver(184, {'<', 'b', '>', 0xE9});
+    EXPECT_EQ(Larch->TLarch_Label_ReadResult->text(), QString::fromLatin1("<b>\xE9"))
+        << "bytes shown as they are, not as markup";
+    EXPECT_EQ(Larch->TLarch_Label_ReadResult->textFormat(), Qt::PlainText);
+}

@@ -3,6 +3,7 @@
 // messages through the dispatch and reads back the commands the decoders and handlers queued
 // (the link is down, so they stay in the queue) and the colours of the shapes.
 #include "CommandText.h"
+#include "ReceivedMessages.h"
 #include "StackFixture.h"
 #include "StationStartState.h"
 #include "app/FormsPanelView.h"
@@ -49,36 +50,9 @@ class PanelTest : public ::testing::Test {
         TLarch_Form_Main = nullptr;
     }
 
-    // A received message as the link leaves it in MsgRxBuffer after a link transfer:
-    // length, four header bytes, then 0, type, index word 0, count word, data.
-    void Deliver(uint8_t type, std::initializer_list<uint8_t> data) {
-        uint8_t* b = ComLvl2.MsgRxBuffer;
-        const int n = static_cast<int>(data.size());
-        b[0] = static_cast<uint8_t>(10 + n);
-        b[1] = 0x04;
-        b[2] = 0x01;
-        b[3] = 0x01;
-        b[4] = 0x00;
-        b[5] = 0;
-        b[6] = type;
-        b[7] = 0;
-        b[8] = 0;
-        b[9] = 0;
-        b[10] = static_cast<uint8_t>(n);
-        int i = 11;
-        for (uint8_t d : data)
-            b[i++] = d;
-        MsgDispatch();
-    }
-    void Key(int key, int state) { Deliver(193, {static_cast<uint8_t>(key), static_cast<uint8_t>(state)}); }
-    void HeadKey(uint8_t keyByte) {
-        uint8_t* b = ComLvl2.MsgRxBuffer;
-        b[0] = 3;
-        b[1] = 5;
-        b[2] = 0;
-        b[3] = keyByte;
-        MsgDispatchHead();
-    }
+    void Deliver(uint8_t type, std::initializer_list<uint8_t> data) { DeliverMessage(type, data); }
+    void Key(int key, int state) { DeliverKeyReport(key, state); }
+    void HeadKey(uint8_t keyByte) { DeliverHeadKey(keyByte); }
 
     static std::vector<TColor> Colours(const std::vector<TKeyShape>& shapes) {
         std::vector<TColor> out;

@@ -1,0 +1,256 @@
+// The decoders over the real message layer with the port closed and a recording view of the
+// panels: what each report stores, queues for the unit and asks of the windows. No window and no
+// application object: the decoders are plain code over the shared data.
+#include "CommandText.h"
+#include "ReceivedMessages.h"
+#include "RecordingPanelView.h"
+#include "StackFixture.h"
+#include "StationStartState.h"
+#include "comms/FrameFormat.h"
+#include "panels/SelectedModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Commands = std::vector<std::string>;
+
+class Decoders : public ::testing::Test {
+  protected:
+    Decoders() {
+        RestoreStationStartState();
+        InstallRxDecoders();
+    }
+    ~Decoders() override { MsgInstallDecoders(nullptr); }
+
+    StackFixture stack;
+    RecordingPanelView view;
+};
+
+struct IdentityCase {
+    const char* name;
+    int modelBefore;
+    uint8_t type, major, minor;
+    int modelAfter;
+    int larchVersion; // expected LarchVersionNumber, which starts at 99 here
+    Commands sent;
+};
+
+const Commands DisplayInit = {"Lcd(0,1,0,16)", "Contrast(7)"};
+const Commands LarchInit = {"Lcd(0,1,0,16)", "Contrast(7)", "Text(1,7,\"       BkLight\")",
+                            "Text(1,5,\"           LCD\")"};
+
+TEST_F(Decoders, IdentityReportSelectsTheModelAndInitialisesTheUnit) {
+    const IdentityCase cases[] = {
+        {"Larch 2.03", ModelNone, 3, 2, 3, ModelLarch, 203, LarchInit},
+        {"Larch 2.02", ModelCedar, 3, 2, 2, ModelLarch, 202, LarchInit},
+        {"Cedar 1.5", ModelLarch, 2, 1, 5, ModelCedar, 99, DisplayInit},
+        {"Birch", ModelNone, 5, 1, 0, ModelBirch, 99, DisplayInit},
+        {"unlisted, none selected", ModelNone, 1, 0, 0, ModelNone, 99, DisplayInit},
+        {"unlisted, Larch selected", ModelLarch, 1, 0, 0, ModelLarch, 0, LarchInit},
+    };
+    for (const IdentityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSelectedModel(c.modelBefore);
+        Rxfunc.LarchVersionNumber = 99;
+        Rxfunc.LcdContrastLevel = 12;
+        Dat.KeyResults[5] = 2;
+        Dat.KeyResults[39] = 1;
+        view.captions[{ModelLarch, "TLarch_Label_ReadResult"}] = "OK";
+
+        DeliverMessage(181, {c.type, c.major, c.minor});
+
+        EXPECT_EQ(Dat.SelectedModel, c.modelAfter);
+        EXPECT_EQ(Rxfunc.LarchVersionNumber, c.larchVersion);
+        EXPECT_EQ(Rxfunc.LcdContrastLevel, 7);
+        EXPECT_EQ(Dat.KeyResults[5], 0);
+        EXPECT_EQ(Dat.KeyResults[39], 0);
+        EXPECT_EQ(TakeCommands(), c.sent);
+        EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Label_ReadResult"),
+                  c.modelAfter == ModelLarch ? "Read Result" : "OK");
+    }
+}
+
+TEST_F(Decoders, IdentityReportBringsThePanelForwardAndSetsItsButton) {
+    struct Case {
+        int modelBefore;
+        uint8_t type;
+        std::vector<std::string> calls;
+        FrameFormat format;
+        KeyReportRoute keys;
+    };
+    const Case cases[] = {
+        {ModelAspen, 3, {"Show 4", "Button 4"}, FrameFormat::Long, KeyReportRoute::Larch},
+        {ModelNone, 2, {"Show 3", "Button 3"}, FrameFormat::Long, KeyReportRoute::Cedar},
+        {ModelNone, 5, {"Show 2", "Button 2"}, FrameFormat::Long, KeyReportRoute::Birch},
+        {ModelNone, 1, {}, FrameFormat::Long, KeyReportRoute::None},
+        {ModelAspen, 1, {"Button 1"}, FrameFormat::Head, KeyReportRoute::None},
+        {ModelLarch, 9, {"Button 4"}, FrameFormat::Long, KeyReportRoute::Larch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.modelBefore << " then type " << int(c.type));
+        SetSelectedModel(c.modelBefore);
+        view.TakeCalls();
+        DeliverMessage(181, {c.type, 1, 0});
+        EXPECT_EQ(view.TakeCalls(), c.calls);
+        EXPECT_EQ(ComLvl00.Format->Format, c.format);
+        EXPECT_EQ(ComLvl2.KeyReports, c.keys);
+    }
+}
+
+TEST_F(Decoders, IdentityReportShowsTheVersionOnThePanel) {
+    DeliverMessage(181, {3, 2, 3});
+    EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Lbl_Version"), "Version: V2.03 ");
+    DeliverMessage(181, {2, 1, 5});
+    EXPECT_EQ(view.Caption(ModelCedar, "TCedar_Lbl_Version"), "Version: V1.5 ");
+    EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Lbl_Version"), "Version: V2.03 ");
+    DeliverMessage(181, {2, 12, 34});
+    EXPECT_EQ(view.Caption(ModelCedar, "TCedar_Lbl_Version"), "Version: V12.34 ");
+    EXPECT_EQ(Rxfunc.LarchVersionNumber, 203);
+}
+
+TEST_F(Decoders, VolumeReportLightsTheLarchKnobWhateverTheModel) {
+    struct Case {
+        uint8_t volume;
+        const char* label;
+        const char* sent;
+    };
+    const Case cases[] = {{0, "0", "Text(1,1,\"Volume   0\")"},
+                          {5, "5", "Text(1,1,\"Volume   5\")"},
+                          {255, "255", "Text(1,1,\"Volume 255\")"}};
+    SetSelectedModel(ModelCedar);
+    for (const Case& c : cases) {
+        Dat.KeyResults[26] = 0;
+        view.shapes[{ModelLarch, "Shape25"}] = clWhite;
+        const int changes = view.tableChanges;
+        DeliverMessage(59, {c.volume});
+        EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Lbl_Volume"), c.label);
+        EXPECT_EQ(Dat.KeyResults[26], 2);
+        EXPECT_EQ(view.tableChanges, changes + 1);
+        EXPECT_EQ(view.Shape(ModelLarch, "Shape25"), clGreen);
+        EXPECT_EQ(TakeCommands(), Commands{c.sent});
+    }
+}
+
+TEST_F(Decoders, ReadResultShowsAtMostSixteenBytesOnTheLarchOnly) {
+    SetSelectedModel(ModelLarch);
+    const auto label = [this] { return view.Caption(ModelLarch, "TLarch_Label_ReadResult"); };
+
+    DeliverMessage(184, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
+                         'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T'});
+    EXPECT_EQ(label(), "ABCDEFGHIJKLMNOP");
+    DeliverMessage(184, {});
+    EXPECT_EQ(label(), "");
+    DeliverMessage(184, {'O', 'K', 0, 'X'});
+    EXPECT_EQ(label(), "OK") << "a zero byte ends the text";
+    DeliverMessage(184, {'<', 'b', '>', 0xE9});
+    EXPECT_EQ(label(), "<b>\xE9") << "bytes passed on as they are";
+
+    SetSelectedModel(ModelCedar);
+    DeliverMessage(184, {'N', 'O'});
+    EXPECT_EQ(label(), "<b>\xE9");
+    EXPECT_TRUE(TakeCommands().empty());
+}
+
+TEST_F(Decoders, AfterClearTheNextKeyReportRepaintsEveryOtherKeyWhite) {
+    SetSelectedModel(ModelLarch);
+    DeliverKeyReport(5, 0);
+    DeliverKeyReport(5, 1);
+    DeliverKeyReport(13, 0);
+    ASSERT_EQ(view.Painted(ModelLarch)[5], clGreen);
+
+    view.TakeCalls();
+    ResetKeyResults();
+    EXPECT_TRUE(view.TakeCalls().empty()) << "Clear itself repaints nothing";
+    EXPECT_EQ(view.Painted(ModelLarch)[5], clGreen);
+    DeliverKeyReport(7, 0);
+    EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(7, clRed));
+}
+
+TEST_F(Decoders, KeyReportOutsideTheTableStoresAndPaintsNothingButIsStillEchoed) {
+    SetSelectedModel(ModelLarch);
+    DeliverKeyReport(3, 1);
+    TakeCommands();
+    const TDatUnit before = Dat;
+
+    DeliverKeyReport(40, 0);
+    DeliverKeyReport(255, 0);
+    DeliverKeyReport(3, 3);
+    DeliverKeyReport(3, 255);
+    EXPECT_TRUE(TakeCommands().empty());
+    DeliverKeyReport(200, 1);
+    EXPECT_EQ(TakeCommands(),
+              (Commands{"Text(1,1,\" \")", "Text(1,7,\"       BkLight\")", "Text(1,5,\"           LCD\")"}));
+
+    for (int cell = 0; cell < KeyResultCells; ++cell)
+        EXPECT_EQ(Dat.KeyResults[cell], before.KeyResults[cell]);
+    EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(3, clGreen));
+}
+
+TEST_F(Decoders, EachKeyDecoderRepaintsItsOwnPanelAndItsOwnShapes) {
+    SetSelectedModel(ModelCedar);
+    DeliverKeyReport(5, 0);
+    EXPECT_EQ(view.TakeCalls(), std::vector<std::string>{"Repaint 3"});
+    EXPECT_EQ(view.Shape(ModelCedar, "Shape3"), clGray) << "the ON/OFF key is judged by the jig's LED";
+
+    SetSelectedModel(ModelBirch);
+    DeliverKeyReport(13, 0);
+    EXPECT_EQ(view.TakeCalls(), std::vector<std::string>{"Repaint 2"});
+
+    SetSelectedModel(ModelLarch);
+    DeliverKeyReport(17, 0);
+    EXPECT_EQ(view.Shape(ModelLarch, "TLarch_Shape_LED"), clGreen);
+    DeliverKeyReport(17, 1);
+    EXPECT_EQ(view.Shape(ModelLarch, "TLarch_Shape_LED"), clWhite);
+    EXPECT_EQ(view.TakeCalls(), (std::vector<std::string>{"Repaint 4", "Repaint 4"}));
+
+    // The head's digit lights while push-to-talk (code 2, cell 21) is held.
+    SetSelectedModel(ModelAspen);
+    const char* segments[] = {"Shape2",  "Shape6",  "Shape7",  "Shape8",
+                              "Shape10", "Shape11", "Shape13", "Shape15"};
+    DeliverHeadKey(0x82);
+    EXPECT_EQ(view.TakeCalls(), std::vector<std::string>{"Repaint 1"});
+    EXPECT_EQ(view.Painted(ModelAspen)[21], clRed);
+    for (const char* segment : segments)
+        EXPECT_EQ(view.Shape(ModelAspen, segment), clRed) << segment;
+    DeliverHeadKey(0x02);
+    for (const char* segment : segments)
+        EXPECT_EQ(view.Shape(ModelAspen, segment), clWhite) << segment;
+}
+
+TEST_F(Decoders, ControlFlagsOperationsKeepTheOtherBitsAndSendTheNewValue) {
+    struct Step {
+        void (*op)();
+        uint8_t flags;
+    };
+    const Step steps[] = {{SelectFrontMicrophone, 0x0C}, {SpeakerOff, 0x1C}, {SelectRearMicrophone, 0x10},
+                          {SelectFrontMicrophone, 0x1C}, {SpeakerOn, 0x0C},  {SelectRearMicrophone, 0x00}};
+    for (const Step& s : steps) {
+        s.op();
+        EXPECT_EQ(Rxfunc.ControlFlags, s.flags);
+        EXPECT_EQ(TakeCommands(), Commands{"Flags(" + std::to_string(s.flags) + ")"});
+    }
+}
+
+TEST(SelectedModel, ChoosesTheFrameFormatAndTheKeyDecoder) {
+    struct Case {
+        int32_t model;
+        FrameFormat format;
+        KeyReportRoute keys;
+    };
+    const Case cases[] = {{ModelAspen, FrameFormat::Head, KeyReportRoute::None},
+                          {ModelBirch, FrameFormat::Long, KeyReportRoute::Birch},
+                          {ModelCedar, FrameFormat::Long, KeyReportRoute::Cedar},
+                          {ModelLarch, FrameFormat::Long, KeyReportRoute::Larch},
+                          {ModelNone, FrameFormat::Long, KeyReportRoute::None},
+                          {7, FrameFormat::Long, KeyReportRoute::None}};
+    RestoreStationStartState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        SetSelectedModel(c.model);
+        EXPECT_EQ(Dat.SelectedModel, c.model);
+        EXPECT_EQ(ComLvl00.Format->Format, c.format);
+        EXPECT_EQ(ComLvl2.KeyReports, c.keys);
+    }
+    RestoreStationStartState();
+}
+} // namespace
