@@ -2,6 +2,7 @@
 // the unit simulator on a pseudo-terminal: link set-up, the identity report, commands arriving
 // in the unit's state, a key report, the EEPROM round trip and the head link.
 #include "UnitSimProcess.h"
+#include "WaitFor.h"
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
@@ -12,10 +13,8 @@
 #include "platform/QtSerialPortComponent.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -42,18 +41,6 @@ class Recorder : public StationUpcalls {
     std::vector<uint8_t> headKeys;
 };
 
-// Runs the event loop until cond holds or the timeout passes.
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        usleep(1000);
-    }
-    return true;
-}
-
 class StackAgainstSimulator : public ::testing::Test {
   protected:
     void StartStation(int32_t model) {
@@ -63,9 +50,9 @@ class StackAgainstSimulator : public ::testing::Test {
         ComLvl1 = TComLvl1State{};
         ComLvl2 = TComLvl2State{};
         Dat.SelectedModel = model;
-        module = std::make_unique<TCOM_LVL0_Serial>(std::make_unique<QtSerialPortComponent>(),
-                                                    std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>(),
-                                                    std::make_unique<QtLinkTimer>());
+        module = std::make_unique<TCOM_LVL0_Serial>(
+            std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
+            std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
         COM_LVL0_Serial = module.get();
         InstallUpcalls(&recorder);
         ASSERT_TRUE(OpenSerialPort());
@@ -78,7 +65,7 @@ class StackAgainstSimulator : public ::testing::Test {
     }
     // Polls the simulator's state until the item has the value.
     bool SimShows(UnitSimProcess& sim, const std::string& item, const std::string& value) {
-        return PumpUntil([&] {
+        return WaitFor([&] {
             const auto got = sim.ShowItem(item, Ms(2000));
             return got && *got == value;
         });
@@ -94,8 +81,10 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
     ASSERT_TRUE(sim.Start()) << sim.Error();
     StartStation(ModelLarch);
 
-    ASSERT_TRUE(PumpUntil([&] { return recorder.linkText == "Link Established " && !recorder.identity.empty(); }))
-        << "link text: " << recorder.linkText;
+    ASSERT_TRUE(WaitFor([&] {
+        return recorder.linkText == "Link Established " && !recorder.identity.empty();
+    })) << "link text: "
+        << recorder.linkText;
     EXPECT_EQ(recorder.identity, (std::vector<uint8_t>{3, 2, 3}));
     EXPECT_EQ(recorder.beeps, 1); // the reset of Start only
 
@@ -106,13 +95,13 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
 
     sim.Send("press 5");
     sim.Send("release 5");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.keys.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.keys.size() == 2; }));
     EXPECT_EQ(recorder.keys[0], (std::vector<uint8_t>{5, 0}));
     EXPECT_EQ(recorder.keys[1], (std::vector<uint8_t>{5, 1}));
 
     TxMemoryWrite(32, "OK");
     TxMemoryRead(32, 2);
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.readResult.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !recorder.readResult.empty(); }));
     EXPECT_EQ(recorder.readResult, "OK");
     EXPECT_EQ(recorder.beeps, 1);
     EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 0u);
@@ -123,17 +112,16 @@ TEST_F(StackAgainstSimulator, AspenHeadLink) {
     ASSERT_TRUE(sim.Start()) << sim.Error();
     StartStation(ModelAspen);
 
-    ASSERT_TRUE(PumpUntil([&] { return recorder.linkText == "Link Established "; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.linkText == "Link Established "; }));
     sim.Send("press 2");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.headKeys.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.headKeys.size() == 1; }));
     EXPECT_EQ(recorder.headKeys[0], 0x82);
 
     TxHeadCommand(0xFF, 12);
-    ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) || PumpUntil([&] {
-        return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value();
-    }));
+    ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) ||
+                WaitFor([&] { return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value(); }));
     // Acknowledged: no repeats keep going out and the link is not reset.
-    ASSERT_TRUE(PumpUntil([&] { return ComLvl1.RetryCount == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ComLvl1.RetryCount == 0; }));
     EXPECT_EQ(recorder.beeps, 1);
 }
 
