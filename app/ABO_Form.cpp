@@ -1,5 +1,7 @@
 #include "app/ABO_Form.h"
 
+#include "platform/FixedDialog.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -33,13 +35,7 @@ QLabel* Label(QWidget* parent, const QString& text, int left, int top, bool titl
 } // namespace
 
 TABO_Form_About::TABO_Form_About(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    setFixedSize(367, 300);
+    SetUpFixedDialog(this, QStringLiteral("About"), QSize(367, 300));
 
     ABO_Panel_AboutInfo = new QFrame(this);
     ABO_Panel_AboutInfo->setFrameShape(QFrame::Panel);

@@ -3,6 +3,7 @@
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
 #include "comms/COM_LVL00.h"
+#include "platform/FixedDialog.h"
 #include "platform/QtSerialPortComponent.h"
 #include "platform/VelmarApplication.h"
 
@@ -22,13 +23,7 @@ constexpr int ComPortItems = 4;
 }
 
 TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Setup"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    setFixedSize(367, 300);
+    SetUpFixedDialog(this, QStringLiteral("Setup"), QSize(367, 300));
 
     SET_RadioGrp_ComPort = new QGroupBox(QStringLiteral("COM Port"), this);
     SET_RadioGrp_ComPort->setObjectName(QStringLiteral("SET_RadioGrp_ComPort"));

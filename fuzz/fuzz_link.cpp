@@ -20,42 +20,38 @@ namespace {
 
 // Decoders that check their pointer and answer as the real ones do: a key report queues a text,
 // an identity report selects the model it names.
-class FuzzUpcalls : public StationUpcalls {
-  public:
-    void RxVolumeReport(const uint8_t* p) override { Check(p, 1); }
-    void RxIdentityReport(const uint8_t* p) override {
-        Check(p, 3);
-        Dat.SelectedModel = p[0] == 3   ? ModelLarch
-                            : p[0] == 2 ? ModelCedar
-                            : p[0] == 5 ? ModelBirch
-                                        : ModelAspen;
-        TxContrast(7);
-    }
-    void RxReadResult(const uint8_t* p) override { Check(p, 5); }
-    void RxBirchKeyReport(const uint8_t* p) override { Key(p); }
-    void RxCedarKeyReport(const uint8_t* p) override { Key(p); }
-    void RxLarchKeyReport(const uint8_t* p) override { Key(p); }
-    void RxAspenKeyFrame(const uint8_t* p) override {
-        Check(p, 2);
-        TxHeadCommand(p[0], p[1]);
-    }
-
-  private:
-    static void Check(const uint8_t* p, int bytes) {
-        const uint8_t* rx = ComLvl2.MsgRxBuffer;
-        CHECK(p >= rx && p + bytes <= rx + MsgRxBufferSize);
-    }
-    void Key(const uint8_t* p) {
-        Check(p, 2);
-        // Bounded nesting: each answer is a further link step inside this one.
-        if (depth > 4) return;
-        ++depth;
-        TxDisplayText(1, 1, 102, p[1] ? "Released" : "Pressed");
-        TxLeds(p[0]);
-        --depth;
-    }
-    int depth = 0;
-};
+namespace fuzz_decoders {
+void Check(const uint8_t* p, int bytes) {
+    const uint8_t* rx = ComLvl2.MsgRxBuffer;
+    CHECK(p >= rx && p + bytes <= rx + MsgRxBufferSize);
+}
+int depth = 0;
+void Key(const uint8_t* p) {
+    Check(p, 2);
+    // Bounded nesting: each answer is a further link step inside this one.
+    if (depth > 4) return;
+    ++depth;
+    TxDisplayText(1, 1, 102, p[1] ? "Released" : "Pressed");
+    TxLeds(p[0]);
+    --depth;
+}
+void Volume(const uint8_t* p) {
+    Check(p, 1);
+}
+void Identity(const uint8_t* p) {
+    Check(p, 3);
+    SetSelectedModel(p[0] == 3 ? ModelLarch : p[0] == 2 ? ModelCedar : p[0] == 5 ? ModelBirch : ModelAspen);
+    TxContrast(7);
+}
+void ReadResult(const uint8_t* p) {
+    Check(p, 5);
+}
+void AspenKey(const uint8_t* p) {
+    Check(p, 2);
+    TxHeadCommand(p[0], p[1]);
+}
+constexpr TMsgDecoders Table = {Volume, Identity, ReadResult, Key, Key, Key, AspenKey};
+} // namespace fuzz_decoders
 
 void LineBytes(Input& in, FakeSerialPort& port) {
     const uint8_t n = in.Byte();
@@ -111,8 +107,8 @@ void Exchange(Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     StackFixture stack;
-    FuzzUpcalls upcalls;
-    InstallUpcalls(&upcalls);
+    fuzz_decoders::depth = 0;
+    MsgInstallDecoders(&fuzz_decoders::Table);
 
     // Any model and link state to start from, reached the way the station reaches them.
     SetSelectedModel(in.Byte() % 5);
@@ -159,6 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CheckStackInvariants();
     }
-    InstallUpcalls(nullptr);
+    MsgInstallDecoders(nullptr);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "monitor/MON_SendData.h"
 #include "monitor/TraceListModel.h"
 #include "monitor/TraceLogFile.h"
+#include "platform/FixedDialog.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VelmarApplication.h"
 
@@ -33,13 +34,7 @@ QPushButton* Button(QWidget* parent, const char* caption, int top) {
 } // namespace
 
 TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("MAP27 Serial Monitor"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    setFixedSize(508, 376);
+    SetUpFixedDialog(this, QStringLiteral("MAP27 Serial Monitor"), QSize(508, 376));
 
     traceLines = new TraceListModel(this);
     MON_ListBox_CommsMsg = new QListView(this);

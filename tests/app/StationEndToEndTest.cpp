@@ -3,7 +3,8 @@
 // station's message, and bytes typed in the serial monitor reach the unit as one message.
 #include "QtPrinters.h"
 #include "ScratchDir.h"
-#include "SimulatorProcess.h"
+#include "UnitSimProcess.h"
+#include "WaitFor.h"
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
@@ -30,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 class StationEndToEndTest : public ::testing::Test {
@@ -47,17 +50,29 @@ class StationEndToEndTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        sim = std::make_unique<SimulatorProcess>(dir.Path(QStringLiteral(".")),
-                                                 QStringList{"--model", "larch", "--link", "COM1"});
-        ASSERT_TRUE(sim->WaitForLine("READY")) << sim->lines.join('\n').toStdString();
+        sim =
+            std::make_unique<UnitSimProcess>(dir.Path(QStringLiteral(".")).toStdString(),
+                                             std::vector<std::string>{"--model", "larch", "--link", "COM1"});
+        ASSERT_TRUE(sim->Start(UnitSimProcess::Ms(10000))) << sim->Error();
         ASSERT_TRUE(QFileInfo(dir.Path(QStringLiteral("COM1"))).isSymLink());
         CreateStation();
     }
 
     QString LinkText() const { return MON_Form_Monitor->MON_Label_LinkState->text(); }
+    // Waits, with the station running, until the simulator has printed a line that starts with
+    // prefix.
+    bool SimPrinted(const std::string& prefix) {
+        return WaitFor([&] { return sim->CountLines(prefix) > 0; }, 10000);
+    }
+    std::string SimOutput() {
+        std::string all;
+        for (const std::string& line : sim->Lines())
+            all += line + '\n';
+        return all;
+    }
 
     ScratchDir dir;
-    std::unique_ptr<SimulatorProcess> sim;
+    std::unique_ptr<UnitSimProcess> sim;
     std::vector<QString> boxes;
 };
 } // namespace
@@ -65,7 +80,7 @@ class StationEndToEndTest : public ::testing::Test {
 TEST_F(StationEndToEndTest, StartBringsTheLinkUpAndTheIdentitySelectsTheLarch) {
     QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return LinkText() == "Link Established "; })) << LinkText().toStdString();
-    EXPECT_TRUE(sim->WaitForLine("LINK UP"));
+    EXPECT_TRUE(SimPrinted("LINK UP"));
     ASSERT_TRUE(WaitFor([] { return Dat.SelectedModel == ModelLarch; }));
     EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
     EXPECT_EQ(MF_Form_MainForm->MdiArea()->activeSubWindow()->widget(), TLarch_Form_Main);
@@ -92,17 +107,18 @@ TEST_F(StationEndToEndTest, PortHeldByAnotherProgramShowsTheWrongComPortMessage)
 
 TEST_F(StationEndToEndTest, BytesTypedInTheMonitorReachTheUnitAsOneMessage) {
     QTest::mouseClick(MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
-    ASSERT_TRUE(sim->WaitForLine("LINK UP"));
+    ASSERT_TRUE(SimPrinted("LINK UP"));
     ASSERT_TRUE(WaitFor([] { return Dat.SelectedModel == ModelLarch; })); // the identity has been answered
 
     const QString typed = QStringLiteral("00 ad 00 00 00 01 05");
     MON_Form_Monitor->MON_Edit_SendData->setText(typed);
     QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
-    const QString expected = QStringLiteral("RX 00 AD 00 00 00 01 05");
-    ASSERT_TRUE(sim->WaitForLine(expected)) << sim->lines.join('\n').toStdString();
+    const std::string expected = "RX 00 AD 00 00 00 01 05";
+    ASSERT_TRUE(SimPrinted(expected)) << SimOutput();
     sim->Send("show");
-    ASSERT_TRUE(sim->WaitForLine("END"));
-    EXPECT_EQ(sim->Count(expected), 1);
-    EXPECT_TRUE(sim->lines.contains("CONTRAST 5")) << sim->lines.join('\n').toStdString();
+    ASSERT_TRUE(SimPrinted("END"));
+    EXPECT_EQ(sim->CountLines(expected), 1u);
+    const std::vector<std::string>& lines = sim->Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CONTRAST 5"), lines.end()) << SimOutput();
     EXPECT_TRUE(boxes.empty());
 }

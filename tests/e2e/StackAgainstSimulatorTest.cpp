@@ -3,6 +3,7 @@
 // in the unit's state, a key report, the EEPROM round trip and the head link.
 #include "StackStartState.h"
 #include "UnitSimProcess.h"
+#include "WaitFor.h"
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
@@ -14,10 +15,8 @@
 #include "platform/QtSerialPortComponent.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -68,18 +67,6 @@ class Recorder : public StationUpcalls {
     };
 };
 
-// Runs the event loop until cond holds or the timeout passes.
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        usleep(1000);
-    }
-    return true;
-}
-
 class StackAgainstSimulator : public ::testing::Test {
   protected:
     void StartStation(int32_t model) {
@@ -101,7 +88,7 @@ class StackAgainstSimulator : public ::testing::Test {
     }
     // Polls the simulator's state until the item has the value.
     bool SimShows(UnitSimProcess& sim, const std::string& item, const std::string& value) {
-        return PumpUntil([&] {
+        return WaitFor([&] {
             const auto got = sim.ShowItem(item, Ms(2000));
             return got && *got == value;
         });
@@ -117,7 +104,7 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
     ASSERT_TRUE(sim.Start()) << sim.Error();
     StartStation(ModelLarch);
 
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return recorder.linkText == "Link Established " && !recorder.identity.empty();
     })) << "link text: "
         << recorder.linkText;
@@ -131,13 +118,13 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
 
     sim.Send("press 5");
     sim.Send("release 5");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.keys.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.keys.size() == 2; }));
     EXPECT_EQ(recorder.keys[0], (std::vector<uint8_t>{5, 0}));
     EXPECT_EQ(recorder.keys[1], (std::vector<uint8_t>{5, 1}));
 
     TxMemoryWrite(32, "OK");
     TxMemoryRead(32, 2);
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.readResult.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !recorder.readResult.empty(); }));
     EXPECT_EQ(recorder.readResult, "OK");
     EXPECT_EQ(recorder.beeps, 1);
     EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 0u);
@@ -148,16 +135,16 @@ TEST_F(StackAgainstSimulator, AspenHeadLink) {
     ASSERT_TRUE(sim.Start()) << sim.Error();
     StartStation(ModelAspen);
 
-    ASSERT_TRUE(PumpUntil([&] { return recorder.linkText == "Link Established "; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.linkText == "Link Established "; }));
     sim.Send("press 2");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.headKeys.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.headKeys.size() == 1; }));
     EXPECT_EQ(recorder.headKeys[0], 0x82);
 
     TxHeadCommand(0xFF, 12);
     ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) ||
-                PumpUntil([&] { return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value(); }));
+                WaitFor([&] { return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value(); }));
     // Acknowledged: no repeats keep going out and the link is not reset.
-    ASSERT_TRUE(PumpUntil([&] { return ComLvl1.RetryCount == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ComLvl1.RetryCount == 0; }));
     EXPECT_EQ(recorder.beeps, 1);
 }
 

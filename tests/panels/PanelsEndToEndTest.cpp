@@ -2,6 +2,7 @@
 // the unit simulator on a pseudo-terminal: the unit announces itself, its keys light on the
 // panel and come back on its own display, and the Larch's EEPROM test reads back "OK".
 #include "UnitSimProcess.h"
+#include "WaitFor.h"
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
@@ -16,9 +17,7 @@
 #include "panels/TLarch_Form.h"
 #include "tests/support/StationStartState.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -62,12 +61,7 @@ class PanelsEndToEnd : public ::testing::Test {
 
     // Runs the station's events until cond holds; false when patience runs out.
     static bool Until(const std::function<bool()>& cond) {
-        const auto end = Clock::now() + Patience;
-        while (Clock::now() < end) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (cond()) return true;
-        }
-        return false;
+        return WaitFor(cond, static_cast<int>(std::chrono::milliseconds(Patience).count()));
     }
     // Waits until the simulated unit's show item (e.g. "DISPLAY row 1: ") contains text, or
     // with shown false, until it no longer does.

@@ -47,6 +47,7 @@ class StationPort {
         fd_ = -1;
     }
     bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
 
     void Write(const std::string& hex) {
         const Bytes b = Hex(hex);
@@ -316,4 +317,36 @@ TEST(UnitSimProcessHelper, ReportsAProgramThatCannotStartAndSurvivesADeadChild) 
         std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(killed.Send("press 1")); // refused, and no SIGPIPE for the test
     EXPECT_EQ(killed.Stop(), 128 + SIGKILL);
+}
+
+// The calls that never block, as an event loop polls them, and the pulled cable.
+TEST(UnitSimProcessHelper, LaunchedWithoutWaitingIsPolledUntilReadyAndKilledAtOnce) {
+    ScopedTempDir dir;
+    UnitSimProcess sim(dir.Path(), {"--model", "birch"});
+    ASSERT_TRUE(sim.Launch()) << sim.Error();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!sim.Ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(sim.Ready());
+    EXPECT_EQ(sim.LinkPath(), dir.Path() + "/COM1");
+    EXPECT_FALSE(sim.DevicePath().empty());
+
+    ASSERT_TRUE(sim.Show());
+    const std::vector<std::string> taken = sim.TakeLines();
+    ASSERT_GE(taken.size(), 3u);
+    EXPECT_EQ(taken.front().rfind("READY birch ", 0), 0u) << taken.front();
+    EXPECT_EQ(taken.back(), "END");
+    EXPECT_TRUE(sim.Lines().empty()); // forgotten: a long run keeps no history
+    ASSERT_TRUE(sim.Send("show"));
+    EXPECT_TRUE(sim.WaitForLine("MODEL birch")); // waits go on with the later lines
+
+    StationPort port(sim.LinkPath());
+    ASSERT_TRUE(port.IsOpen());
+    sim.Kill();
+    EXPECT_FALSE(sim.Running());
+    EXPECT_EQ(sim.OutputFd(), -1);
+    EXPECT_EQ(sim.Stop(), 128 + SIGKILL);
+    pollfd p{port.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP); // its pty master has closed
 }

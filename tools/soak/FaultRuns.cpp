@@ -2,6 +2,7 @@
 
 #include "NoiseRelay.h"
 #include "SoakStation.h"
+#include "WaitFor.h"
 #include "app/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
@@ -43,8 +44,8 @@ PulledCableResult RunPulledCable(int cpuWindowMs) {
     const uint64_t warningsBefore = warningCount;
     const qsizetype boxesBefore = station.messageBoxes.size();
     station.KillSimulator();
-    r.portClosed = RunUntil([] { return !SerialPortIsOpen(); }, 5000);
-    RunUntil([&] { return station.bridge.portLostNotices > 0; }, 5000);
+    r.portClosed = WaitFor([] { return !SerialPortIsOpen(); }, 5000);
+    WaitFor([&] { return station.bridge.portLostNotices > 0; }, 5000);
 
     const uint64_t cpuBefore = SoakStation::CpuMicroseconds();
     QElapsedTimer wall;
@@ -99,7 +100,7 @@ LineNoiseResult RunLineNoise(int noiseSeconds) {
     QElapsedTimer recovery;
     recovery.start();
     // The link either stayed up or comes back by itself through its retries and a full reset.
-    r.linkBack = RunUntil([&] { return station.LinkText() == LinkTextEstablished; }, 30000) &&
+    r.linkBack = WaitFor([&] { return station.LinkText() == LinkTextEstablished; }, 30000) &&
                  station.KeyRoundTrip(BirchKeyHook, 15000);
     r.keyAfter = r.linkBack;
     r.recoverySeconds = static_cast<double>(recovery.elapsed()) / 1000.0;

@@ -9,17 +9,15 @@
 #include "monitor/MON_Form.h"
 #include "platform/MessageBoxes.h"
 
-#include <QCoreApplication>
+#include "WaitFor.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
 
-#include <csignal>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,10 +25,6 @@ SoakStation::SoakStation() : previousDir(QDir::currentPath()) {
     if (!dir.isValid() || !QDir::setCurrent(dir.path())) throw std::runtime_error("no scratch directory");
     for (int n = 0; n <= 9; ++n)
         Link(n, Path(QStringLiteral("missing-device-%1").arg(n)));
-    connect(&sim, &QProcess::readyReadStandardOutput, this, &SoakStation::ReadLines);
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The simulator goes with us, however we end.
-    sim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 SoakStation::~SoakStation() {
@@ -46,31 +40,37 @@ void SoakStation::Link(int number, const QString& target) {
 }
 
 bool SoakStation::StartSimulator(const QStringList& args, const QString& link) {
+    StopSimulator();
     QFile::remove(Path(link)); // the simulator makes its own link
-    bool ready = false;
-    auto previous = onLine;
-    onLine = [this, &ready](const QString& line) {
-        if (!line.startsWith(QStringLiteral("READY"))) return;
-        simulatorDevice = line.section(QLatin1Char(' '), 2, 2);
-        ready = true;
-    };
-    sim.setWorkingDirectory(dir.path());
-    sim.start(QStringLiteral(VELMAR_UNITSIM_PATH), QStringList{"--link", link} + args);
-    const bool ok = sim.waitForStarted(5000) && RunUntil([&] { return ready; }, 5000);
-    onLine = previous;
-    return ok;
+    std::vector<std::string> words{"--link", link.toStdString()};
+    for (const QString& arg : args)
+        words.push_back(arg.toStdString());
+    // The simulator goes with us, however we end, and its errors go to our standard error.
+    sim = std::make_unique<UnitSimProcess>(dir.path().toStdString(), std::move(words));
+    if (!sim->Launch()) return false;
+    // The station's events go on while the simulator gets ready; what it prints up to its
+    // READY line is not handed on.
+    if (!WaitFor([this] { return sim->Ready(); }, 5000)) return false;
+    simulatorDevice = QString::fromStdString(sim->DevicePath());
+    sim->TakeLines();
+    simOutput = std::make_unique<QSocketNotifier>(sim->OutputFd(), QSocketNotifier::Read);
+    connect(simOutput.get(), &QSocketNotifier::activated, this, &SoakStation::DeliverLines);
+    return true;
 }
 
+// The notifier goes first: the simulator's output closes with it.
 void SoakStation::KillSimulator() {
-    if (sim.state() == QProcess::NotRunning) return;
-    sim.kill();
-    sim.waitForFinished(5000);
+    simOutput.reset();
+    if (!sim) return;
+    sim->Kill();
+    DeliverLines();
 }
 
 void SoakStation::StopSimulator() {
-    if (sim.state() == QProcess::NotRunning) return;
-    sim.write("quit\n");
-    if (!sim.waitForFinished(3000)) KillSimulator();
+    simOutput.reset();
+    if (!sim) return;
+    sim->Stop();
+    DeliverLines();
 }
 
 bool SoakStation::KeyRoundTrip(int key, int timeoutMs) {
@@ -82,23 +82,22 @@ bool SoakStation::KeyRoundTrip(int key, int timeoutMs) {
     };
     Send(QStringLiteral("press %1").arg(key));
     Send(QStringLiteral("release %1").arg(key));
-    const bool ok = RunUntil([&] { return echoes >= 2; }, timeoutMs);
+    const bool ok = WaitFor([&] { return echoes >= 2; }, timeoutMs);
     onLine = previous;
     return ok && Dat.KeyResults[key] == 2;
 }
 
 void SoakStation::Send(const QString& command) {
-    sim.write((command + QLatin1Char('\n')).toLatin1());
+    if (sim) sim->Send(command.toLatin1().toStdString());
 }
 
-void SoakStation::ReadLines() {
-    partial += sim.readAllStandardOutput();
-    qsizetype start = 0;
-    for (qsizetype nl; (nl = partial.indexOf('\n', start)) >= 0; start = nl + 1) {
-        const QString line = QString::fromLatin1(partial.constData() + start, nl - start);
-        if (onLine) onLine(line);
-    }
-    partial.remove(0, start);
+void SoakStation::DeliverLines() {
+    if (!sim || !sim->Ready()) return;
+    const std::vector<std::string> lines = sim->TakeLines();
+    if (simOutput && sim->OutputEnded()) simOutput->setEnabled(false);
+    if (!onLine) return;
+    for (const std::string& line : lines)
+        onLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 void SoakStation::CreateStation() {
@@ -122,8 +121,8 @@ QString SoakStation::LinkText() const {
 bool SoakStation::StartAndWaitForLink(int timeoutMs) {
     SetSelectedModel(ModelNone);
     MF_Form_MainForm->MF_SpeedButton_StartClick();
-    return RunUntil([this] { return LinkText() == LinkTextEstablished && Dat.SelectedModel != ModelNone; },
-                    timeoutMs);
+    return WaitFor([this] { return LinkText() == LinkTextEstablished && Dat.SelectedModel != ModelNone; },
+                   timeoutMs);
 }
 
 uint64_t SoakStation::ResidentKiB() {
@@ -141,18 +140,6 @@ uint64_t SoakStation::CpuMicroseconds() {
         return static_cast<uint64_t>(t.tv_sec) * 1000000 + static_cast<uint64_t>(t.tv_usec);
     };
     return us(usage.ru_utime) + us(usage.ru_stime);
-}
-
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 void RunFor(int ms) {

@@ -3,16 +3,18 @@
 // devices that do not exist (so nothing can reach a real /dev/ttyS*), against the unit
 // simulator as a child process that makes its own COMN link there. Counts the beeps (full link
 // resets the operator hears) and the lost-port notices, and reads the process's memory and CPU.
+#include "UnitSimProcess.h"
 #include "app/StationBridge.h"
 
 #include <QObject>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // The station's upward calls with a count of what the operator is told.
 class CountingBridge : public StationBridge {
@@ -40,7 +42,7 @@ class SoakStation : public QObject {
     void StopSimulator();
     // A command line to the simulator.
     void Send(const QString& command);
-    // Called for every line the simulator prints.
+    // Called, from the event loop, for every line the simulator prints once it is ready.
     std::function<void(const QString&)> onLine;
     // Points COM<number> at target (replacing the dangling link that is there).
     void Link(int number, const QString& target);
@@ -66,17 +68,16 @@ class SoakStation : public QObject {
     static uint64_t CpuMicroseconds();
 
   private:
-    void ReadLines();
+    // Hands the lines read since the last call to onLine; the simulator keeps none of them.
+    void DeliverLines();
 
     QTemporaryDir dir;
     QString previousDir;
-    QProcess sim;
-    QByteArray partial;
+    std::unique_ptr<UnitSimProcess> sim;
+    // Reads the simulator's output whenever some is waiting, while the event loop runs.
+    std::unique_ptr<QSocketNotifier> simOutput;
     QString simulatorDevice;
     bool stationMade = false;
 };
-
-// Runs the event loop until condition holds or timeoutMs passes; true when it held.
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs);
 // Runs the event loop for ms milliseconds, doing nothing else.
 void RunFor(int ms);

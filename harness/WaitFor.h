@@ -1,6 +1,7 @@
 #pragma once
 // Waiting for a condition while the event loop runs: polled every few milliseconds, given up
-// after a generous bound. Never a fixed sleep.
+// after a generous bound. Never a fixed sleep. The tests and the soak program all wait through
+// this one (CMake target velmar_wait); true when the condition held in time.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,8 +1,8 @@
 #pragma once
-// Runs build/velmar-unitsim as a child process for a test: in a given working directory (where it
-// makes its COMN link), with given arguments, commands written to its standard input and its
-// standard output read line by line with a timeout. Plain POSIX, no Qt. Link the CMake target
-// velmar_unitsim_process; it also makes sure the simulator is built.
+// Runs build/velmar-unitsim as a child process for a test or a measuring program: in a given
+// working directory (where it makes its COMN link), with given arguments, commands written to its
+// standard input and its standard output read line by line with a timeout. Plain POSIX, no Qt.
+// Link the CMake target velmar_unitsim_process; it also makes sure the simulator is built.
 //
 //     ScopedTempDir dir;
 //     UnitSimProcess sim(dir.Path(), {"--model", "larch"});
@@ -14,6 +14,14 @@
 //
 // The destructor stops the child (quit, then SIGTERM, then SIGKILL) and always reaps it; the child
 // also gets SIGTERM if the test process dies, so no simulator outlives its test.
+//
+// Every call here returns within its timeout and none runs an event loop. Code that must keep the
+// Qt event loop running while it waits polls instead, with a timeout of zero or the calls that
+// never block, from WaitFor.h:
+//
+//     ASSERT_TRUE(sim.Launch()) << sim.Error();
+//     ASSERT_TRUE(WaitFor([&] { return sim.Ready(); }));
+//     ASSERT_TRUE(WaitFor([&] { return sim.CountLines("LINK UP") > 0; }));
 #include <sys/types.h>
 
 #include <chrono>
@@ -51,6 +59,10 @@ class UnitSimProcess {
     // Starts the child and waits for its READY line. False, with Error() saying why, when it
     // could not be started or did not get ready in time (it is then stopped again).
     bool Start(Ms timeout = Ms(5000));
+    // Starts the child without waiting for it; false, with Error(), when it could not be started.
+    bool Launch();
+    // True once the READY line has come; reads what is waiting and never blocks.
+    bool Ready();
     const std::string& Error() const { return error_; }
     pid_t Pid() const { return pid_; }
     bool Running();
@@ -76,16 +88,29 @@ class UnitSimProcess {
     // Every line read so far, after reading what is waiting now.
     const std::vector<std::string>& Lines();
     size_t CountLines(const std::string& prefix);
+    // Every line read so far, after reading what is waiting now, handed over and forgotten, so
+    // that a long run keeps no history of its own; later waits look only at later lines.
+    std::vector<std::string> TakeLines();
 
     // Asks the child to quit, waits up to grace, then SIGTERM, then SIGKILL; always reaps it.
     // Returns its exit status (128 + signal when killed), or nothing if it never ran.
     std::optional<int> Stop(Ms grace = Ms(3000));
+    // Kills the child at once (SIGKILL), as a cable pulled out: its pty master closes. Reaps it
+    // and reads the rest of its output.
+    void Kill();
+
+    // The read end of its standard output, for a caller that watches it in an event loop (and
+    // then reads through Lines()); -1 once stopped. OutputEnded() once it has closed.
+    int OutputFd() const { return stdoutFd_; }
+    bool OutputEnded() const { return outputEnded_; }
 
   private:
     // Reads output for at most timeout; false once the output has ended.
     bool ReadSome(Ms timeout);
     template <typename Match> std::optional<std::string> WaitFor(Match match, Ms timeout);
     bool Reap(bool block);
+    // Takes the device and link from the READY line.
+    void TakeReadyLine(const std::string& line);
 
     std::string workDir_;
     std::vector<std::string> args_;
@@ -101,4 +126,5 @@ class UnitSimProcess {
     std::string partial_;
     std::vector<std::string> lines_;
     size_t cursor_ = 0;
+    bool ready_ = false;
 };

@@ -59,6 +59,43 @@ std::string UnitSimProcess::LinkPath() const {
 }
 
 bool UnitSimProcess::Start(Ms timeout) {
+    if (!Launch()) return false;
+    const auto ready = WaitForLine("READY ", timeout);
+    if (!ready) {
+        std::error_code ec;
+        error_ = "no READY line from " + std::filesystem::absolute(executable_, ec).string() + " within " +
+                 std::to_string(timeout.count()) + " ms";
+        Stop(Ms(500));
+        return false;
+    }
+    TakeReadyLine(*ready);
+    return true;
+}
+
+bool UnitSimProcess::Ready() {
+    if (ready_) return true;
+    const auto ready = WaitForLine("READY ", Ms(0));
+    if (ready) TakeReadyLine(*ready);
+    return ready_;
+}
+
+void UnitSimProcess::TakeReadyLine(const std::string& line) {
+    // READY <model> <device> <link or ->
+    std::vector<std::string> fields;
+    for (size_t at = 0; at <= line.size();) {
+        size_t space = line.find(' ', at);
+        if (space == std::string::npos) space = line.size();
+        fields.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    if (fields.size() >= 4) {
+        devicePath_ = fields[2];
+        linkName_ = fields[3] == "-" ? "" : fields[3];
+    }
+    ready_ = true;
+}
+
+bool UnitSimProcess::Launch() {
     if (pid_ > 0) {
         error_ = "already started";
         return false;
@@ -123,25 +160,6 @@ bool UnitSimProcess::Start(Ms timeout) {
         error_ = "cannot start " + exe + " in " + workDir_ + ": " + std::strerror(failure);
         Stop(Ms(0));
         return false;
-    }
-
-    const auto ready = WaitForLine("READY ", timeout);
-    if (!ready) {
-        error_ = "no READY line from " + exe + " within " + std::to_string(timeout.count()) + " ms";
-        Stop(Ms(500));
-        return false;
-    }
-    // READY <model> <device> <link or ->
-    std::vector<std::string> fields;
-    for (size_t at = 0; at <= ready->size();) {
-        size_t space = ready->find(' ', at);
-        if (space == std::string::npos) space = ready->size();
-        fields.push_back(ready->substr(at, space - at));
-        at = space + 1;
-    }
-    if (fields.size() >= 4) {
-        devicePath_ = fields[2];
-        linkName_ = fields[3] == "-" ? "" : fields[3];
     }
     return true;
 }
@@ -262,6 +280,14 @@ size_t UnitSimProcess::CountLines(const std::string& prefix) {
     return n;
 }
 
+std::vector<std::string> UnitSimProcess::TakeLines() {
+    Lines();
+    std::vector<std::string> taken;
+    taken.swap(lines_);
+    cursor_ = 0;
+    return taken;
+}
+
 bool UnitSimProcess::Reap(bool block) {
     if (pid_ <= 0) return true;
     int status = 0;
@@ -299,4 +325,12 @@ std::optional<int> UnitSimProcess::Stop(Ms grace) {
     if (stdoutFd_ >= 0) Lines();
     CloseFd(stdoutFd_);
     return exitStatus_;
+}
+
+void UnitSimProcess::Kill() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        Reap(true);
+    }
+    Stop(Ms(0));
 }
