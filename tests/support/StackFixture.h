@@ -11,6 +11,7 @@
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,13 @@ class RecordingUpcalls : public StationUpcalls {
 
 class StackFixture {
   public:
-    StackFixture() {
+    // Makes the port the module owns: the bare fake unless a test puts something on the line.
+    using PortMaker = std::function<std::unique_ptr<FakeSerialPort>(FakeClock&)>;
+
+    StackFixture() : StackFixture([](FakeClock&) { return std::make_unique<FakeSerialPort>(); }) {}
+    explicit StackFixture(const PortMaker& makePort) {
         RestoreStackStartState();
-        auto p = std::make_unique<FakeSerialPort>();
+        auto p = makePort(clock);
         auto t0 = std::make_unique<FakeTimer>(clock);
         auto t1 = std::make_unique<FakeTimer>(clock);
         auto t2 = std::make_unique<FakeTimer>(clock);
