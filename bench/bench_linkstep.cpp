@@ -16,6 +16,7 @@
 #include "panels/TLarch_Form.h"
 #include "platform/MdiChild.h"
 #include "platform/VelmarApplication.h"
+#include "sim/LineFraming.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,33 +31,13 @@
 
 namespace {
 
-// The unit's side of the line, written apart from the station's codec (bitwise frame check).
-std::vector<uint8_t> UnitLongFrame(const std::vector<uint8_t>& message) {
-    std::vector<uint8_t> line = {0x16, 0x10, 0x02};
-    uint16_t c = 0xFFFF;
-    auto feed = [&c](uint8_t b) {
-        c ^= b;
-        for (int i = 0; i < 8; ++i)
-            c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
-    };
-    for (uint8_t b : message) {
-        line.push_back(b);
-        feed(b);
-        if (b == 0x10) line.push_back(0x10);
-    }
-    feed(0x10);
-    feed(0x03);
-    c ^= 0xFFFF;
-    line.insert(line.end(), {0x10, 0x03, static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
-    return line;
-}
-
+// The unit's frames are the simulator's own, apart from the station's codec.
 std::vector<uint8_t> KeyReportTransfer(uint8_t seq, uint8_t key, uint8_t state) {
-    return UnitLongFrame({0x04, seq, 0x01, 0x00, 0x00, 0xC1, 0x00, 0x00, 0x00, 0x02, key, state});
+    return unitsim::EncodeLongFrame({0x04, seq, 0x01, 0x00, 0x00, 0xC1, 0x00, 0x00, 0x00, 0x02, key, state});
 }
 
 std::vector<uint8_t> UnitAcknowledge(uint8_t next) {
-    return UnitLongFrame({0x02, next, 0x01, 0x00});
+    return unitsim::EncodeLongFrame({0x02, next, 0x01, 0x00});
 }
 
 // Counts the paint events a widget really gets.

@@ -4,6 +4,7 @@
 // overwritten shows; every long entry must appear, framed and checked, in the input.
 #include "CommsFixture.h"
 #include "comms/COM_LVL00.h"
+#include "sim/LineFraming.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,17 +46,10 @@ void OnFrame() {
     Check(got == completed[drained]);
     ++drained;
     if (!headMode) {
-        // The frame as it stood on the line, from DLE STX to the check bytes.
-        std::vector<uint8_t> framed = {DLE, STX};
-        std::vector<uint8_t> checked = got;
-        for (uint8_t b : got) {
-            framed.push_back(b);
-            if (b == DLE) framed.push_back(DLE);
-        }
-        checked.push_back(DLE);
-        checked.push_back(ETX);
-        const uint16_t c = FrameCheck(checked.data(), static_cast<int>(checked.size()));
-        framed.insert(framed.end(), {DLE, ETX, static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
+        // The frame as it stood on the line, from DLE STX to the check bytes, framed by the unit
+        // simulator's encoder (its own bitwise frame check, not the station's table).
+        std::vector<uint8_t> framed = unitsim::EncodeLongFrame(got);
+        framed.erase(framed.begin()); // the SYN may be shared with a frame cut short before it
         Check(std::search(input, input + inputSize, framed.begin(), framed.end()) != input + inputSize);
     } else {
         Check(got.size() == 1 ? got[0] == HeadAckFrame : got.size() == 3 && got[0] == HeadDataFrame);

@@ -1,5 +1,6 @@
 #include "LinkTestSupport.h"
 #include "messages/Txfunc_unit.h"
+#include "sim/LineFraming.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(HeadLinkReset, FullResetInAspenModeStillSendsALongFrameLinkRequest) {
 }
 
 TEST_F(HeadLink, DataFrameIsAcknowledgedAndItsTwoBytesReachTheDecoder) {
-    port.Feed(PeerHeadDataFrame(0x01, 0x82));
+    port.Feed(unitsim::EncodeHeadFrame({0x05, 0x01, 0x82}));
     EXPECT_EQ(HexString(port.TakeWritten()), "16 10 02 06");
     ASSERT_EQ(link.calls.decoderCalls.size(), 1u);
     EXPECT_EQ(link.calls.decoderCalls[0].name, "AspenKey");
@@ -41,7 +42,7 @@ TEST_F(HeadLink, DataFrameIsAcknowledgedAndItsTwoBytesReachTheDecoder) {
 
 TEST_F(HeadLink, DecoderAnswerGoesOutInTheSameStep) {
     link.calls.onDecoder = [](const DecoderCall&) { TxHeadCommand(255, 12); };
-    port.Feed(PeerHeadDataFrame(0x01, 0x82));
+    port.Feed(unitsim::EncodeHeadFrame({0x05, 0x01, 0x82}));
     EXPECT_EQ(HexString(port.TakeWritten()), "16 10 02 06 16 10 02 05 FF 0C 38");
 }
 
@@ -52,7 +53,7 @@ TEST_F(HeadLink, MessageRepeatsEvery300msUntilAcknowledged) {
     EXPECT_EQ(link.Sent(), Frames{"H 05 FF 0C"});
     clock.Advance(300);
     EXPECT_EQ(link.Sent(), Frames{"H 05 FF 0C"});
-    port.Feed(PeerHeadAck());
+    port.Feed(unitsim::EncodeHeadFrame({0x06}));
     EXPECT_EQ(ComLvl1.RetryCount, 0);
     clock.Advance(3300);
     EXPECT_TRUE(link.Sent().empty());
@@ -87,7 +88,7 @@ TEST_F(HeadLink, RetransmissionRepeatsTheLastMessageSent) {
 
 TEST_F(HeadLink, FrameArrivingInAStepThatSendsIsDroppedUnanswered) {
     LinkFixture::Queue("05 03 03");
-    port.Feed(PeerHeadDataFrame(0x01, 0x82));
+    port.Feed(unitsim::EncodeHeadFrame({0x05, 0x01, 0x82}));
     EXPECT_EQ(link.Sent(), Frames{"H 05 03 03"});
     EXPECT_TRUE(link.calls.decoderCalls.empty());
 }

@@ -1,4 +1,5 @@
 #include "LinkTestSupport.h"
+#include "UnitLinkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,16 +126,22 @@ TEST_F(LinkSetup, StepsDoNothingWhileThePortIsClosed) {
     EXPECT_TRUE(port.TakeWritten().empty());
 }
 
-TEST_F(LinkSetup, ScriptedUnitBringsTheLinkUpFromStart) {
-    ScriptedPeer peer(port);
-    peer.param1 = 0x0A;
+TEST(LinkSetupWithUnit, SimulatedUnitWithSmallerParametersBringsTheLinkUpFromStart) {
+    unitsim::Options options;
+    options.linkConfig.param1 = 0x0A;
+    options.identity = false;
+    UnitLinkFixture link(options);
     link.Start();
-    peer.Pump();
+    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset); // nothing reaches the unit inside the write
+    link.unit.Pump();
     EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
     EXPECT_EQ(ComLvl1.LinkParam1, 0x0A);
     EXPECT_EQ(ComLvl1.SendCredit, 1);
-    ASSERT_GE(peer.seen.size(), 3u);
-    EXPECT_EQ(peer.seen.back().Text(), "L 02 01 01 00");
+    const Frames seen = link.Sent();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), "L 02 01 01 00");
+    EXPECT_TRUE(link.unit.LinkUp());
+    EXPECT_EQ(link.unit.Printed(), std::vector<std::string>{"LINK UP"});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "LinkTestSupport.h"
+#include "UnitLinkFixture.h"
 #include "messages/Txfunc_unit.h"
 #include "panels/SelectedModel.h"
 
@@ -238,16 +239,19 @@ TEST_F(LinkTransfer, MessageWhoseFrameCannotGoOutIsDroppedNotRetried) {
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
-TEST_F(LinkTransfer, ScriptedUnitReceivesEveryCommandInOrder) {
-    ScriptedPeer peer(*link.stack.port);
+TEST(LinkTransferWithUnit, SimulatedUnitReceivesEveryCommandInOrder) {
+    unitsim::Options options;
+    options.identity = false;
+    UnitLinkFixture link(options);
     link.Start();
-    peer.Pump();
+    link.unit.Pump();
     for (uint8_t level = 0; level < 20; ++level) {
         TxContrast(level);
-        peer.Pump();
+        link.unit.Pump();
     }
-    ASSERT_EQ(peer.received.size(), 20u);
-    EXPECT_EQ(HexString(peer.received[19]), "00 AD 00 00 00 01 13");
+    const std::vector<std::string> received = link.unit.Received();
+    ASSERT_EQ(received.size(), 20u);
+    EXPECT_EQ(received[19], "00 AD 00 00 00 01 13");
     EXPECT_TRUE(MsgQueueEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +35,13 @@ inline void RestoreCommsStartState() {
 
 class CommsFixture {
   public:
+    // Makes the port the module owns: the bare fake unless a test puts something on the line.
+    using PortMaker = std::function<std::unique_ptr<FakeSerialPort>(FakeClock&)>;
+
     // restore brings the program-wide state back to its start before the module is made.
-    explicit CommsFixture(void (*restore)() = RestoreCommsStartState) {
+    explicit CommsFixture(void (*restore)() = RestoreCommsStartState, const PortMaker& makePort = BareFake) {
         restore();
-        auto p = std::make_unique<FakeSerialPort>();
+        auto p = makePort(clock);
         auto t0 = std::make_unique<FakeTimer>(clock);
         auto t1 = std::make_unique<FakeTimer>(clock);
         auto t2 = std::make_unique<FakeTimer>(clock);
@@ -62,6 +66,9 @@ class CommsFixture {
     FakeTimer* timers[3] = {};
     std::unique_ptr<TCOM_LVL0_Serial> module;
     RecordingUpcalls upcalls;
+
+  private:
+    static std::unique_ptr<FakeSerialPort> BareFake(FakeClock&) { return std::make_unique<FakeSerialPort>(); }
 };
 
 // "16 10 02" -> bytes

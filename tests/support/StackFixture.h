@@ -11,4 +11,5 @@
 class StackFixture : public CommsFixture {
   public:
     StackFixture() : CommsFixture(RestoreStackStartState) {}
+    explicit StackFixture(const PortMaker& makePort) : CommsFixture(RestoreStackStartState, makePort) {}
 };
