@@ -1,6 +1,5 @@
 // Arbitrary settings files: the load never fails, gives the port number the file's first four
 // bytes say, and a save writes back exactly the first 32 bytes (zero-filled when shorter).
-#include "StackFixture.h"
 #include "app/Dat_unit.h"
 
 #include <cstdio>
@@ -11,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/velmar-fuzz-settings-" + std::to_string(::getpid()) + ".dat";
-    StackFixture stack;
+    Dat = TDatUnit{};
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(expected, data, size < sizeof expected ? size : sizeof expected);
     const uint32_t index =
         expected[0] | expected[1] << 8 | expected[2] << 16 | static_cast<uint32_t>(expected[3]) << 24;
-    if (stack.port->ComNumber() != static_cast<uint16_t>((index & 0xFFFF) + 1)) std::abort();
+    if (ComPortNumber() != static_cast<uint16_t>((index & 0xFFFF) + 1)) std::abort();
 
     SaveSettings(path.c_str());
     uint8_t saved[SettingsRecordSize + 1] = {};
