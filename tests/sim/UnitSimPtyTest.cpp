@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -195,17 +197,52 @@ TEST_F(UnitSimPty, SurvivesTheStationClosingAndReopeningThePort) {
     EXPECT_TRUE(sim->Running());
 }
 
+// What the simulator says on its error output when it refuses to start in folder; empty when it
+// started after all (it is stopped after a few seconds then).
+std::string RefusalIn(const std::string& folder) {
+    const std::string command =
+        "cd '" + folder + "' && timeout 5 '" + UnitSimProcess::DefaultExecutable() + "' 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::string told;
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+        told.append(chunk, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? told : std::string();
+}
+
 TEST_F(UnitSimPty, RemovesItsLinkOnSigtermAndLeavesOtherFilesAlone) {
-    // A real port's link is never replaced...
+    // Only a link of our own kind, to a pseudo-terminal that has gone, is replaced; a real
+    // port's link stays, even while its adapter is unplugged and the link leads nowhere.
     const std::string link = dir.Path() + "/COM1";
-    std::filesystem::create_symlink("/dev/null", link);
-    UnitSimProcess refused(dir.Path(), {});
-    EXPECT_FALSE(refused.Start());
-    EXPECT_EQ(refused.Stop(), 1);
-    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/null");
-    // ... but one left behind by a killed simulator, pointing nowhere, is.
+    const struct {
+        const char* target;
+        const char* told;
+    } kept[] = {
+        {"/dev/null", "which this simulator did not make"},
+        {"/dev/serial/by-id/usb-unplugged-adapter-if00-port0", "which this simulator did not make"},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.target);
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(c.target, link);
+        const std::string told = RefusalIn(dir.Path());
+        EXPECT_NE(told.find(std::string("COM1 is a link to ") + c.target + ", " + c.told), std::string::npos)
+            << told;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.target);
+    }
+    // A live simulator's link is not taken over either.
     std::filesystem::remove(link);
-    std::filesystem::create_symlink(dir.Path() + "/gone", link);
+    StartSim({});
+    const std::string second = RefusalIn(dir.Path());
+    EXPECT_NE(second.find("a pseudo-terminal in use"), std::string::npos) << second;
+    EXPECT_EQ(std::filesystem::read_symlink(link), sim->DevicePath());
+    ASSERT_EQ(kill(sim->Pid(), SIGKILL), 0);
+    sim->Stop();
+
+    // The killed one's link now leads to a pseudo-terminal that has gone: that one is replaced.
+    ASSERT_FALSE(std::filesystem::exists(link));
     StartSim({});
     EXPECT_EQ(std::filesystem::read_symlink(link), sim->DevicePath());
     ASSERT_EQ(kill(sim->Pid(), SIGTERM), 0);
