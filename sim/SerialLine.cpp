@@ -39,34 +39,12 @@ bool MakeRaw(int fd, std::string& error) {
     return true;
 }
 
-// Whether path names a pseudo-terminal's device side, the only kind of device our links lead to.
-bool IsPseudoTerminalPath(const std::string& path) {
-    const std::string prefix = "/dev/pts/";
-    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
-    return path.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
-}
-
-// What stands at name, when it is not one of our own links that may be replaced: a link left
-// behind by a simulator that was killed leads to a pseudo-terminal that has gone. Any other
-// link (a real adapter's, unplugged for now, or a live simulator's) and any other entry stays.
-std::string WhyNotReplaceable(const std::string& name) {
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0) return "";
-    if (!S_ISLNK(st.st_mode)) return name + " already exists and is not a link";
-    char target[4096];
-    const ssize_t n = readlink(name.c_str(), target, sizeof target - 1);
-    const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
-    if (!IsPseudoTerminalPath(to))
-        return name + " is a link to " + to + ", which this simulator did not make";
-    if (stat(name.c_str(), &st) == 0 || errno != ENOENT)
-        return name + " is a link to " + to + ", a pseudo-terminal in use (another simulator?)";
-    return "";
-}
-
 } // namespace
 
 std::unique_ptr<SerialLine> SerialLine::CreatePty(const std::string& linkName, std::string& error) {
     std::unique_ptr<SerialLine> line(new SerialLine);
+    line->claim_ = LinkClaim::Take(linkName, error);
+    if (!line->claim_) return nullptr;
     line->fd_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (line->fd_ < 0) {
         error = Errno("posix_openpt");
@@ -98,13 +76,15 @@ std::unique_ptr<SerialLine> SerialLine::CreatePty(const std::string& linkName, s
             error = "symlink " + linkName + ": " + std::strerror(err);
             return nullptr;
         }
-        const std::string why = WhyNotReplaceable(linkName);
-        if (!why.empty() || unlink(linkName.c_str()) != 0 || symlink(name, linkName.c_str()) != 0) {
+        std::string why;
+        if (!line->claim_->MayReplace(why) || unlink(linkName.c_str()) != 0 ||
+            symlink(name, linkName.c_str()) != 0) {
             error = (why.empty() ? "cannot replace " + linkName : why) +
                     ": remove it or choose another name with --link";
             return nullptr;
         }
     }
+    line->claim_->Record();
     line->linkName_ = linkName;
     return line;
 }
@@ -133,6 +113,7 @@ void SerialLine::RemoveLink() {
     const ssize_t n = readlink(linkName_.c_str(), target, sizeof target - 1);
     if (n > 0 && devicePath_ == std::string(target, static_cast<size_t>(n))) unlink(linkName_.c_str());
     linkName_.clear();
+    if (claim_) claim_->Release();
 }
 
 long SerialLine::Read(uint8_t* buffer, size_t size) {

@@ -212,42 +212,49 @@ std::string RefusalIn(const std::string& folder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? told : std::string();
 }
 
-TEST_F(UnitSimPty, RemovesItsLinkOnSigtermAndLeavesOtherFilesAlone) {
-    // Only a link of our own kind, to a pseudo-terminal that has gone, is replaced; a real
-    // port's link stays, even while its adapter is unplugged and the link leads nowhere.
+TEST_F(UnitSimPty, ReplacesOnlyALinkASimulatorMadeAndRemovesItsOwnOnSigterm) {
+    // A link that no simulator made stays, even one that leads nowhere (an adapter unplugged).
     const std::string link = dir.Path() + "/COM1";
-    const struct {
-        const char* target;
-        const char* told;
-    } kept[] = {
-        {"/dev/null", "which this simulator did not make"},
-        {"/dev/serial/by-id/usb-unplugged-adapter-if00-port0", "which this simulator did not make"},
-    };
-    for (const auto& c : kept) {
-        SCOPED_TRACE(c.target);
+    const std::string claim = dir.Path() + "/.COM1.unitsim";
+    auto refusedFor = [&](const std::string& target) {
+        SCOPED_TRACE(target);
         std::filesystem::remove(link);
-        std::filesystem::create_symlink(c.target, link);
+        std::filesystem::create_symlink(target, link);
         const std::string told = RefusalIn(dir.Path());
-        EXPECT_NE(told.find(std::string("COM1 is a link to ") + c.target + ", " + c.told), std::string::npos)
+        EXPECT_NE(told.find("COM1 is a link to " + target + ", which this simulator did not make"),
+                  std::string::npos)
             << told;
-        EXPECT_EQ(std::filesystem::read_symlink(link), c.target);
-    }
-    // A live simulator's link is not taken over either.
+        EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    };
+    for (const char* target :
+         {"/dev/null", "/dev/serial/by-id/usb-unplugged-adapter-if00-port0", "/dev/pts/999999"})
+        refusedFor(target);
+    EXPECT_FALSE(std::filesystem::exists(claim)) << "a refused start leaves nothing behind";
+
+    // A running simulator's link is not taken over.
     std::filesystem::remove(link);
     StartSim({});
     const std::string second = RefusalIn(dir.Path());
-    EXPECT_NE(second.find("a pseudo-terminal in use"), std::string::npos) << second;
+    EXPECT_NE(second.find("COM1 belongs to a simulator that is running"), std::string::npos) << second;
     EXPECT_EQ(std::filesystem::read_symlink(link), sim->DevicePath());
+
+    // A killed one's link is left behind, whether or not another program has its pty number by
+    // now: that one is replaced.
     ASSERT_EQ(kill(sim->Pid(), SIGKILL), 0);
     sim->Stop();
-
-    // The killed one's link now leads to a pseudo-terminal that has gone: that one is replaced.
-    ASSERT_FALSE(std::filesystem::exists(link));
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
     StartSim({});
     EXPECT_EQ(std::filesystem::read_symlink(link), sim->DevicePath());
     ASSERT_EQ(kill(sim->Pid(), SIGTERM), 0);
     EXPECT_EQ(sim->Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_FALSE(std::filesystem::exists(claim));
+
+    // Killed again, and someone puts a real port's link in its place: the record does not match.
+    StartSim({});
+    ASSERT_EQ(kill(sim->Pid(), SIGKILL), 0);
+    sim->Stop();
+    refusedFor("/dev/serial/by-id/usb-replugged-adapter-if00-port0");
 }
 
 TEST_F(UnitSimPty, KeepsAnsweringWhileNobodyReadsItsOutput) {
