@@ -1,7 +1,6 @@
 #include "app/Dat_unit.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -44,21 +43,26 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-// The file that a save replaces: the target of a link, so that the link stays a link.
-std::string SaveTarget(const char* fileName) {
-    struct stat st {};
-    if (::lstat(fileName, &st) != 0 || !S_ISLNK(st.st_mode)) return fileName;
-    char* resolved = ::realpath(fileName, nullptr);
-    if (!resolved) return {};
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a save replaces: the end of a chain of links, so that the links stay links, and
+// a link to a file that does not exist yet creates that file. Empty for a loop of links.
+std::string SaveTarget(const char* fileName) {
+    std::string path = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) return {};
+        const std::string next(target, static_cast<size_t>(n));
+        path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+    }
+    return {};
 }
 
 mode_t NewFileMode() {
@@ -97,7 +101,7 @@ void LoadSettings(const char* fileName) {
 
 void SaveSettings(const char* fileName) {
     const std::string target = SaveTarget(fileName);
-    if (target.empty()) return; // a link that leads nowhere
+    if (target.empty()) return;
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return;

@@ -190,6 +190,12 @@ TEST_F(SettingsFile, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_EQ(Read(), expected);
     EXPECT_EQ(fs::status(target).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link to a file that is not there yet: the file is made where the link says.
+    fs::remove(target);
+    SaveSettings(path.c_str());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(Read(), expected);
 }
 
 } // namespace
