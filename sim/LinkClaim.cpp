@@ -42,20 +42,31 @@ LinkClaim::LinkClaim(std::string linkName, std::string path, int fd)
 
 std::unique_ptr<LinkClaim> LinkClaim::Take(const std::string& linkName, std::string& error) {
     const std::string path = ClaimPathFor(linkName);
-    const int fd =
-        open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
+    // A simulator that ends removes its claim file: a lock won on a file that has lost its name
+    // meanwhile claims nothing, so the name is opened again.
+    for (int tries = 0; tries < 10; ++tries) {
+        const int fd =
+            open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            close(fd);
+            error = err == EWOULDBLOCK ? linkName + " belongs to a simulator that is running"
+                                       : path + ": " + std::strerror(err);
+            return nullptr;
+        }
+        struct stat held {
+        }, named{};
+        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return std::unique_ptr<LinkClaim>(new LinkClaim(linkName, path, fd));
         close(fd);
-        error = err == EWOULDBLOCK ? linkName + " belongs to a simulator that is running"
-                                   : path + ": " + std::strerror(err);
-        return nullptr;
     }
-    return std::unique_ptr<LinkClaim>(new LinkClaim(linkName, path, fd));
+    error = path + ": removed and made again while this simulator tried to claim it";
+    return nullptr;
 }
 
 LinkClaim::~LinkClaim() {
@@ -92,8 +103,8 @@ void LinkClaim::Record() {
 
 void LinkClaim::Release() {
     if (fd_ < 0) return;
-    // Removed while still locked: a simulator that opened it a moment ago gets a claim on a file
-    // without a name, whose empty record lets it replace nothing.
+    // Removed while still locked: a simulator that opened it a moment ago sees that its file has
+    // lost its name and opens the name again.
     unlink(path_.c_str());
     close(fd_);
     fd_ = -1;
