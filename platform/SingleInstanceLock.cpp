@@ -66,13 +66,16 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
         const int error = errno;
         struct stat st {};
         if (::lstat(file.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return Unusable(QStringLiteral("%1 there is %2.").arg(name, KindOf(st.st_mode)));
+            return Unusable(
+                QStringLiteral("%1 is %2, where the lock file should be.").arg(name, KindOf(st.st_mode)));
+        if (error == ENOENT) return Unusable(QStringLiteral("That folder does not exist."));
         return Unusable(QStringLiteral("%1: %2.").arg(name, SystemReason(error)));
     }
     struct stat st {};
     if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(opened);
-        return Unusable(QStringLiteral("%1 there is %2.").arg(name, KindOf(st.st_mode)));
+        return Unusable(
+            QStringLiteral("%1 is %2, where the lock file should be.").arg(name, KindOf(st.st_mode)));
     }
     if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,15 +97,14 @@ TEST_F(SingleInstanceLockTest, APlaceThatCannotBeUsedIsNamedWithItsReason) {
         QString reason;
     } cases[] = {
         {"a folder in its place", [&] { ASSERT_TRUE(QDir(Folder()).mkdir(SingleInstanceName)); }, Folder(),
-         "SingleInstanceOf52841 there is a folder."},
+         "SingleInstanceOf52841 is a folder, where the lock file should be."},
         {"a dangling link in its place",
          [&] { ASSERT_TRUE(QFile::link(runtime.filePath("gone"), LockPath())); }, Folder(),
-         "SingleInstanceOf52841 there is a symbolic link."},
+         "SingleInstanceOf52841 is a symbolic link, where the lock file should be."},
         {"a FIFO in its place",
          [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(LockPath()).constData(), 0600), 0); }, Folder(),
-         "SingleInstanceOf52841 there is a FIFO."},
-        {"a runtime folder that does not exist", [] {}, missingFolder,
-         "SingleInstanceOf52841: No such file or directory."},
+         "SingleInstanceOf52841 is a FIFO, where the lock file should be."},
+        {"a runtime folder that does not exist", [] {}, missingFolder, "That folder does not exist."},
         {"no runtime folder at all", [] {}, QString(),
          "The runtime folder that the system names is missing, or other users may write to it."},
         {"a relative runtime folder", [] {}, "relative", "That is not an absolute path."},
@@ -142,4 +143,25 @@ TEST_F(SingleInstanceLockTest, AReadOnlyRuntimeFolderIsNamed) {
     ::chmod(QFile::encodeName(Folder()).constData(), 0700);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A full disk leaves the holder's process number unwritten; the lock holds all the same.
+TEST_F(SingleInstanceLockTest, AFullRuntimeFolderStillGivesTheLock) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        SingleInstanceLock lock(Folder(), QString::fromLatin1(SingleInstanceName));
+        SingleInstanceLock second(Folder(), QString::fromLatin1(SingleInstanceName));
+        const bool held =
+            lock.TryAcquire() == Outcome::Acquired && second.TryAcquire() == Outcome::HeldByAnotherCopy;
+        ::_exit(held ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(QFileInfo(LockPath()).size(), 0) << "the process number was written after all";
 }

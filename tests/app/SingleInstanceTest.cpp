@@ -79,5 +79,5 @@ TEST(SingleInstanceTest, UnusableLockPlaceIsToldAsSuchAndTheStationStillRuns) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0], AlreadyRunningMessage);
     EXPECT_TRUE(shown[0].contains(runtime.path())) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("there is a folder")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("is a folder, where the lock file should be")) << shown[0].toStdString();
 }
