@@ -37,12 +37,15 @@ inline uint16_t ComPortNumber() {
 }
 
 // Fills the settings record from the first 32 bytes of the file (a short file replaces only the
-// bytes it has). Silent on every failure: a missing or unreadable file means COM 1. The caller
+// bytes it has). Silent on every failure: a missing or unreadable file, or a name that leads to
+// something other than a regular file (a FIFO, a device), means COM 1. Never blocks. The caller
 // hands the port its number.
 void LoadSettings(const char* fileName = SettingsFileName);
 
-// Writes the 32-byte record as the whole file (a longer file is cut to 32 bytes). Silent on
-// every failure.
+// Writes the 32-byte record as the whole file (a longer file is cut to 32 bytes): into a new
+// file beside it, which replaces the old one only once it is whole, so a failed save leaves the
+// old file as it was. A name that leads to something other than a regular file is not written
+// through. Silent on every failure.
 void SaveSettings(const char* fileName = SettingsFileName);
 
 // The record as it stands in the file, and back.

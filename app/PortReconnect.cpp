@@ -17,10 +17,17 @@ void PortReconnect::Begin() {
 void PortReconnect::Attempt() {
     SerialPortComponent* port = COM_LVL0_Serial ? COM_LVL0_Serial->ApdComPort1.get() : nullptr;
     // Stopped by the operator, or opened again by Start in the meantime.
-    if (!port || !port->AutoOpen() || port->IsOpen()) {
+    if (!port || !port->AutoOpen()) {
         timer.stop();
+        if (OnStopped) OnStopped();
         return;
     }
+    if (port->IsOpen()) {
+        timer.stop();
+        if (OnReconnected) OnReconnected();
+        return;
+    }
+    ++attempts;
     try {
         port->Open();
     } catch (const PortOpenError&) {

@@ -24,6 +24,8 @@
 #include <memory>
 
 const char* const AlreadyRunningMessage = "Application Already Running";
+const char* const LockUnusableNote =
+    "\nThe station starts without it, so it cannot tell whether another copy runs.";
 
 namespace {
 StationBridge bridge;
@@ -73,10 +75,18 @@ void DestroyStation() {
 
 int RunStation() {
     SingleInstanceLock lock(QString::fromLatin1(SingleInstanceName));
-    if (!lock.TryAcquire()) {
+    switch (lock.TryAcquire()) {
+    case SingleInstanceLock::Outcome::Acquired: break;
+    case SingleInstanceLock::Outcome::HeldByAnotherCopy:
         ShowMessageBox(MessageKind::Plain, QString::fromLatin1(ApplicationTitle),
                        QString::fromLatin1(AlreadyRunningMessage));
         return 0;
+    case SingleInstanceLock::Outcome::PlaceUnusable:
+        // Nobody holds a lock that cannot be made: the station runs, and the operator learns
+        // what to mend. A second copy still cannot take the port that this one has open.
+        ShowMessageBox(MessageKind::Error, QString::fromLatin1(ApplicationTitle),
+                       lock.Problem() + QString::fromLatin1(LockUnusableNote));
+        break;
     }
     try {
         CreateStation();

@@ -14,3 +14,5 @@ void DestroyStation();
 int RunStation();
 
 extern const char* const AlreadyRunningMessage;
+// Follows the lock's own message when the lock's place cannot be used.
+extern const char* const LockUnusableNote;

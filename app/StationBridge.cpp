@@ -10,9 +10,7 @@
 #include <QStatusBar>
 
 const char* const WrongComPortMessage = "Wrong COM Port specified. \nPlease change your COM Port.";
-const char* const SerialPortLostMessage =
-    "The serial port has been closed. \nCheck the cable to the unit: the station opens the port again "
-    "and resets the link as soon as it is back.";
+const char* const PortBackStatusText = "The serial port is open again; the link has been reset.";
 const char* const PortLostLinkText = "Port Lost - Reopening";
 
 StationBridge::StationBridge() = default;
@@ -20,6 +18,10 @@ StationBridge::~StationBridge() = default;
 
 bool StationBridge::Reconnecting() const {
     return reconnect && reconnect->Trying();
+}
+
+int StationBridge::ReconnectAttempts() const {
+    return reconnect ? reconnect->Attempts() : 0;
 }
 
 void StationBridge::MonitorAddTraceLine(const char* line, bool sent) {
@@ -36,19 +38,19 @@ void StationBridge::ShowWrongComPortMessage() {
 }
 
 void StationBridge::SerialPortLost(const char* what) {
-    const QString status = QString::fromUtf8(what);
-    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(status);
+    const QString text = QString::fromUtf8(what);
+    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(text.section(QLatin1Char('\n'), 0, 0));
     ::MonitorSetLinkText(PortLostLinkText);
     if (!reconnect) {
         reconnect = std::make_unique<PortReconnect>();
-        reconnect->OnReconnected = [] {
+        reconnect->OnReconnected = [this] {
+            lostPortBox.Dismiss();
             if (MF_Form_MainForm)
-                MF_Form_MainForm->MF_StatusBar->showMessage(
-                    QStringLiteral("The serial port is open again; the link has been reset."));
+                MF_Form_MainForm->MF_StatusBar->showMessage(QString::fromLatin1(PortBackStatusText));
         };
+        // Stopped by the operator: what the box promised no longer holds.
+        reconnect->OnStopped = [this] { lostPortBox.Dismiss(); };
     }
-    // The attempts start before the box, whose own loop keeps them going while it is open.
     reconnect->Begin();
-    ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
-                   status + QStringLiteral("\n") + QString::fromLatin1(SerialPortLostMessage));
+    lostPortBox.Show(MessageKind::Error, QStringLiteral("Error"), text, MF_Form_MainForm);
 }

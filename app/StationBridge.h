@@ -2,6 +2,7 @@
 // The station's side of the stack's upward calls: trace lines and the link text to the serial
 // monitor, the beep and the operator's port messages.
 #include "comms/StationUpcalls.h"
+#include "platform/StandingMessageBox.h"
 
 #include <memory>
 
@@ -15,19 +16,24 @@ class StationBridge : public StationUpcalls {
     void ShowWrongComPortMessage() override;
     StationBridge();
     ~StationBridge() override;
-    // One message box and the main window's status text and link text: the port has been
-    // closed; the station opens it again by itself as soon as the device is back.
+    // The main window's status text, the monitor's link text and one box that stays up without
+    // stopping the station: the port has been closed; the station opens it again by itself as
+    // soon as the device is back. The box goes when the port is open again or the operator
+    // stops; another loss while it is up changes its text.
     void SerialPortLost(const char* what) override;
     // Whether the station is trying to open a lost port again.
     bool Reconnecting() const;
+    int ReconnectAttempts() const;
+    const StandingMessageBox& LostPortBox() const { return lostPortBox; }
 
   private:
     // Made at the first loss, when the application object surely exists.
     std::unique_ptr<PortReconnect> reconnect;
+    StandingMessageBox lostPortBox;
 };
 
 extern const char* const WrongComPortMessage;
-// Shown when the open port vanished, with the component's description on the line before it.
-extern const char* const SerialPortLostMessage;
+// The status text once a lost port is open again.
+extern const char* const PortBackStatusText;
 // The serial monitor's link text while the lost port is being opened again.
 extern const char* const PortLostLinkText;

@@ -23,7 +23,7 @@ class PanelView {
     // Sets the model's toolbar button down and raises the others, without a click handler.
     virtual void SetModelButtonDown(int32_t /*model*/) {}
     // KeyResults has changed: what follows the table at once (the key coverage) catches up. The
-    // key shapes wait for the panel's next report.
+    // key shapes are repainted by the decoder that changed the table.
     virtual void KeyResultsChanged() {}
 };
 

@@ -65,6 +65,9 @@ void ResetKeyResults() {
         cell = 0;
     Rxfunc.LinkResetsAtKeyReset = ComLvl1.Stats.FullLinkResets;
     Panels().KeyResultsChanged();
+    // The drawings show the table at once: no key stays green over a cleared cell.
+    for (int32_t model : {ModelAspen, ModelBirch, ModelCedar, ModelLarch})
+        Panels().RepaintKeys(model);
 }
 
 uint32_t LinkResetsDuringTest() {

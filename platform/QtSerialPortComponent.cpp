@@ -1,11 +1,10 @@
 #include "platform/QtSerialPortComponent.h"
 
 #include "comms/StationUpcalls.h"
+#include "platform/PortPath.h"
 #include "platform/VelmarApplication.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QtDebug>
 
 #include <cerrno>
@@ -33,20 +32,14 @@ QtSerialPortComponent::~QtSerialPortComponent() {
 }
 
 QString QtSerialPortComponent::DevicePathFor(uint16_t number) {
-    const QString linkPath = QDir::current().filePath(QStringLiteral("COM%1").arg(number));
-    const QFileInfo link(linkPath);
-    if (link.isSymLink()) {
-        // Open the device itself, so that every program that opens it through any name takes
-        // the same lock. A dangling link stays as it is and fails to open as a missing device.
-        const QString target = link.canonicalFilePath();
-        return target.isEmpty() ? linkPath : target;
-    }
-    return QStringLiteral("/dev/ttyS%1").arg(static_cast<int>(number) - 1);
+    const PortPath where = ResolvePortPath(number);
+    return where.route.device.isEmpty() ? PortLinkPath(number) : where.route.device;
 }
 
 void QtSerialPortComponent::SetComNumber(uint16_t number) {
     if (number == comNumber) return;
     comNumber = number;
+    lost.reset(); // another name: nothing of the lost port's route applies to it
     if (!port.isOpen()) return;
     Close();
     Open();
@@ -54,7 +47,9 @@ void QtSerialPortComponent::SetComNumber(uint16_t number) {
 
 void QtSerialPortComponent::Open() {
     if (port.isOpen()) return;
-    port.setPortName(DevicePathFor(comNumber));
+    const PortPath where = lost ? ResolveLostPortPath(comNumber, *lost) : ResolvePortPath(comNumber);
+    if (where.route.device.isEmpty()) throw PortOpenError(where.error.toStdString());
+    port.setPortName(where.route.device);
     port.setBaudRate(QSerialPort::Baud19200);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
@@ -71,9 +66,13 @@ void QtSerialPortComponent::Open() {
     port.setDataTerminalReady(true);
     port.setRequestToSend(true);
     port.clearError();
+    route = where.route;
+    route.pseudoTerminal = IsPseudoTerminal(static_cast<int>(port.handle()));
+    lost.reset();
 }
 
 void QtSerialPortComponent::Close() {
+    lost.reset(); // closed on purpose: the next opening resolves the name afresh
     if (port.isOpen()) port.close();
 }
 
@@ -83,7 +82,8 @@ bool QtSerialPortComponent::IsOpen() const {
 
 void QtSerialPortComponent::PutChar(uint8_t byte) {
     if (!port.isOpen()) {
-        if (!autoOpen) return;
+        // A lost port is opened again by the reconnection alone, not by every frame sent.
+        if (!autoOpen || lost) return;
         Open();
     }
     port.putChar(static_cast<char>(byte));
@@ -111,10 +111,10 @@ void QtSerialPortComponent::HandleError(QSerialPort::SerialPortError error) {
     // errors for as long as it stays open: close it and say so once.
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!port.isOpen()) return;
-    const QString what =
-        QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), port.errorString());
+    const QString what = PortLostText(comNumber, route, port.errorString());
     qWarning().noquote() << what;
     port.close();
+    lost = route;
     // Told after QSerialPort has finished reporting, so that a message box's nested loop never
     // runs inside its signal.
     QMetaObject::invokeMethod(

@@ -1,27 +1,42 @@
 #pragma once
-// One copy of the station at a time: a lock file of the given name in the user's runtime
-// folder. A lock left by a copy that crashed is taken over.
-#include <QLockFile>
+// One copy of the station at a time: an advisory lock on a file of its own in the user's
+// runtime folder. The system releases the lock when the holding process ends, however it ends,
+// so only a running copy ever holds it; what the file contains does not matter.
 #include <QString>
-
-#include <memory>
 
 class SingleInstanceLock {
   public:
-    explicit SingleInstanceLock(const QString& name);
-    ~SingleInstanceLock();
+    enum class Outcome {
+        Acquired,
+        HeldByAnotherCopy,
+        // The folder or the file cannot be used for the lock; Problem() says where and why.
+        PlaceUnusable,
+    };
 
-    // True when this process now holds the lock; false when another running copy holds it.
-    bool TryAcquire();
+    // The lock named name in the user's runtime folder.
+    explicit SingleInstanceLock(const QString& name);
+    // The lock named name in folder.
+    SingleInstanceLock(const QString& folder, const QString& name);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+    // Never blocks.
+    Outcome TryAcquire();
     void Release();
-    bool Held() const { return held; }
+    bool Held() const { return fd >= 0; }
 
     QString FilePath() const { return path; }
+    // For the operator, after PlaceUnusable: the folder on the first line, the reason on the second.
+    QString Problem() const { return problem; }
 
   private:
+    Outcome Unusable(const QString& reason);
+
+    QString folder;
     QString path;
-    std::unique_ptr<QLockFile> lock;
-    bool held = false;
+    QString problem;
+    int fd = -1;
 };
 
 constexpr const char* SingleInstanceName = "SingleInstanceOf52841";

@@ -39,18 +39,12 @@ bool MakeRaw(int fd, std::string& error) {
     return true;
 }
 
-// A link left behind by a simulator that was killed points nowhere: that one we may replace.
-bool RemoveIfDangling(const std::string& name) {
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    if (stat(name.c_str(), &st) == 0 || errno != ENOENT) return false;
-    return unlink(name.c_str()) == 0;
-}
-
 } // namespace
 
 std::unique_ptr<SerialLine> SerialLine::CreatePty(const std::string& linkName, std::string& error) {
     std::unique_ptr<SerialLine> line(new SerialLine);
+    line->claim_ = LinkClaim::Take(linkName, error);
+    if (!line->claim_) return nullptr;
     line->fd_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (line->fd_ < 0) {
         error = Errno("posix_openpt");
@@ -78,16 +72,19 @@ std::unique_ptr<SerialLine> SerialLine::CreatePty(const std::string& linkName, s
 
     if (symlink(name, linkName.c_str()) != 0) {
         const int err = errno;
-        const bool replaced =
-            err == EEXIST && RemoveIfDangling(linkName) && symlink(name, linkName.c_str()) == 0;
-        if (!replaced) {
-            error = err == EEXIST
-                        ? linkName + " already exists (another simulator, or a real port): remove it or "
-                                     "choose another name with --link"
-                        : "symlink " + linkName + ": " + std::strerror(err);
+        if (err != EEXIST) {
+            error = "symlink " + linkName + ": " + std::strerror(err);
+            return nullptr;
+        }
+        std::string why;
+        if (!line->claim_->MayReplace(why) || unlink(linkName.c_str()) != 0 ||
+            symlink(name, linkName.c_str()) != 0) {
+            error = (why.empty() ? "cannot replace " + linkName : why) +
+                    ": remove it or choose another name with --link";
             return nullptr;
         }
     }
+    line->claim_->Record();
     line->linkName_ = linkName;
     return line;
 }
@@ -116,6 +113,7 @@ void SerialLine::RemoveLink() {
     const ssize_t n = readlink(linkName_.c_str(), target, sizeof target - 1);
     if (n > 0 && devicePath_ == std::string(target, static_cast<size_t>(n))) unlink(linkName_.c_str());
     linkName_.clear();
+    if (claim_) claim_->Release();
 }
 
 long SerialLine::Read(uint8_t* buffer, size_t size) {

@@ -5,13 +5,15 @@
 //
 // For a pty we keep a descriptor of the device side open ourselves: the station may close and
 // reopen its side as often as it likes without the master seeing end of file, and the raw
-// settings stay on the device in between.
+// settings stay on the device in between. The link's name is ours through a LinkClaim: an
+// existing entry under it is replaced only when it is a link a simulator made.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "sim/Bytes.h"
+#include "sim/LinkClaim.h"
 
 namespace unitsim {
 
@@ -46,6 +48,7 @@ class SerialLine {
     int deviceSideFd_ = -1;
     std::string devicePath_;
     std::string linkName_;
+    std::unique_ptr<LinkClaim> claim_; // our right to the link's name, for a pty
     Bytes pending_;
     unsigned long discarded_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
 #include "monitor/MON_Form.h"
+#include "panels/PanelView.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -124,11 +125,20 @@ TEST_F(MainWindowTest, ClearResetsKeyResultsAndTheReadResultOnly) {
     QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Cedar, Qt::LeftButton);
     for (int& cell : Dat.KeyResults)
         cell = 2;
+    const std::vector<TKeyShape>* panels[] = {&TBirch_Form_Main->KeyShapes, &TCedar_Form_Main->KeyShapes,
+                                              &TLarch_Form_Main->KeyShapes};
+    for (int32_t model : {ModelBirch, ModelCedar, ModelLarch})
+        Panels().RepaintKeys(model);
+    ASSERT_EQ(panels[2]->front().shape->brushColor(), clGreen);
     TLarch_Form_Main->TLarch_Label_ReadResult->setText(QStringLiteral("Hello EEPROM"));
 
     QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
     for (int cell : Dat.KeyResults)
         EXPECT_EQ(cell, 0);
+    // The drawings follow the table at once, not at the next key report.
+    for (const auto* keys : panels)
+        for (const TKeyShape& key : *keys)
+            EXPECT_EQ(key.shape->brushColor(), clWhite) << key.cell;
     EXPECT_EQ(TLarch_Form_Main->TLarch_Label_ReadResult->text(), "Read Result");
     EXPECT_EQ(Dat.SelectedModel, ModelCedar);
     EXPECT_EQ(FrontPanel(), TCedar_Form_Main);

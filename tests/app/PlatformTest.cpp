@@ -4,14 +4,20 @@
 #include "ScratchDir.h"
 #include "WaitFor.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PortPath.h"
 #include "platform/QtLinkTimer.h"
 #include "platform/QtSerialPortComponent.h"
 #include "platform/VelmarApplication.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSerialPort>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
@@ -81,6 +87,72 @@ TEST_F(QtSerialPortTest, HeldPortAndMissingPortAreDifferentErrors) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(QtSerialPortTest, ComEntryThatIsNoLinkIsAnErrorThatNamesIt) {
+    const QString entry = dir.Path("COM3");
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"a regular file",
+         [&] {
+             QFile file(entry);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(entry)); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0); }},
+    };
+    port.SetComNumber(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QFile::remove(entry);
+        QDir().rmdir(entry);
+        c.make();
+        try {
+            port.Open();
+            FAIL() << "opened something for COM3";
+        } catch (const PortAlreadyOpenError& e) {
+            FAIL() << "reported as held: " << e.what();
+        } catch (const PortOpenError& e) {
+            const QString message = QString::fromStdString(e.what());
+            EXPECT_TRUE(message.contains(entry + " is " + c.kind + ", not a link")) << e.what();
+        }
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(QtSerialPortComponent::DevicePathFor(3), entry);
+    }
+    // Only where there is no COM3 at all does the number stand for the machine's own port
+    // (looked up here, never opened).
+    QFile::remove(entry);
+    EXPECT_EQ(QtSerialPortComponent::DevicePathFor(3), "/dev/ttyS2");
+}
+
+// The adapter behind a by-id style link is unplugged: the unchanged COM link now leads nowhere
+// and is waited for; once the adapter is back under its own name, the link is followed again.
+// (A plain device stands in for the adapter here: it is no pseudo-terminal.)
+TEST_F(QtSerialPortTest, UnchangedLinkToAnAdapterIsFollowedWhenItComesBack) {
+    const QString byId = dir.Path("usb-adapter-port0");
+    dir.Link(4, byId);
+    const PortPath atStart = ResolvePortPath(4);
+    ASSERT_TRUE(atStart.route.viaLink);
+    PortRoute lost = atStart.route;
+    lost.device = "/dev/ttyUSB7";
+
+    const PortPath unplugged = ResolveLostPortPath(4, lost);
+    EXPECT_EQ(unplugged.route.device, dir.Path("COM4")) << "the link itself, which fails to open";
+    ASSERT_TRUE(QFile::link(pty.slavePath, byId));
+    EXPECT_EQ(ResolveLostPortPath(4, lost).route.device, pty.slavePath);
+
+    // Were it a pseudo-terminal, the same unchanged link would lead nowhere.
+    lost.pseudoTerminal = true;
+    lost.device = pty.slavePath;
+    EXPECT_TRUE(ResolveLostPortPath(4, lost).route.device.isEmpty());
+    // The link gone: nothing to open, and never /dev/ttyS3.
+    ASSERT_TRUE(QFile::remove(dir.Path("COM4")));
+    lost.pseudoTerminal = false;
+    const PortPath gone = ResolveLostPortPath(4, lost);
+    EXPECT_TRUE(gone.route.device.isEmpty());
+    EXPECT_TRUE(gone.error.contains(dir.Path("COM4"))) << gone.error.toStdString();
 }
 
 TEST_F(QtSerialPortTest, NewNumberWhileOpenMovesThePort) {

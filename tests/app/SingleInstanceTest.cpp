@@ -1,5 +1,6 @@
 // One copy of the station at a time, across two real processes: a running station makes a
-// second start-up give way, and a crashed one does not lock the station out.
+// second start-up give way, a crashed one does not lock the station out, and a lock that
+// cannot be made never stops the station.
 #include "QtPrinters.h"
 #include "ScratchDir.h"
 #include "WaitFor.h"
@@ -8,9 +9,11 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SingleInstanceLock.h"
 
-#include <QLockFile>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +39,10 @@ TEST(SingleInstanceTest, SecondCopyGivesWayAndCrashedCopyDoesNotLockOut) {
 
     const QString lockPath = SingleInstanceLock(QString::fromLatin1(SingleInstanceName)).FilePath();
     ASSERT_TRUE(lockPath.startsWith(runtime.path()));
+    // The holder writes its process number into the lock once it has the lock.
     ASSERT_TRUE(WaitFor([&] {
-        qint64 pid = 0;
-        QString host, app;
-        return QLockFile(lockPath).getLockInfo(&pid, &host, &app) && pid == first.processId();
+        QFile file(lockPath);
+        return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toLongLong() == first.processId();
     }));
 
     std::vector<QString> shown;
@@ -53,5 +56,28 @@ TEST(SingleInstanceTest, SecondCopyGivesWayAndCrashedCopyDoesNotLockOut) {
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished());
     SingleInstanceLock next(QString::fromLatin1(SingleInstanceName));
-    EXPECT_TRUE(next.TryAcquire());
+    EXPECT_EQ(next.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
+}
+
+TEST(SingleInstanceTest, UnusableLockPlaceIsToldAsSuchAndTheStationStillRuns) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_TRUE(QDir(runtime.path()).mkdir(QString::fromLatin1(SingleInstanceName)));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    ScratchDir dir;
+
+    std::vector<QString> shown;
+    SetMessageBoxSink([&](MessageKind, const QString&, const QString& text) { shown.push_back(text); });
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = MF_Form_MainForm != nullptr;
+        QCoreApplication::quit();
+    });
+    EXPECT_EQ(RunStation(), 0);
+    SetMessageBoxSink({});
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0], AlreadyRunningMessage);
+    EXPECT_TRUE(shown[0].contains(runtime.path())) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("is a folder, where the lock file should be")) << shown[0].toStdString();
 }

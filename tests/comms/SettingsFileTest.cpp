@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +42,13 @@ class SettingsFile : public ::testing::Test {
     fs::path dir;
     std::string path;
 };
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
 
 TEST_F(SettingsFile, NoFileMeansCom1AndCom3IsSavedAsIndexTwo) {
     LoadSettings(path.c_str());
@@ -102,6 +114,88 @@ TEST_F(SettingsFile, FailuresAreSilent) {
     EXPECT_EQ(ComPortNumber(), 1);
     SaveSettings(path.c_str());
     EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
+    std::vector<uint8_t> old(32, 0xA5);
+    old[0] = 3;
+    old[1] = old[2] = old[3] = 0;
+    Write(old);
+
+    // The disk fills up after 16 bytes of the new file: in a child, so that the limit stays there.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Dat.SettingsRecord.ComPortIndex = 1;
+        SaveSettings(path.c_str());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(Read(), old);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{SettingsFileName})
+        << "the half-written file stays behind";
+
+    // The same save without the limit replaces it.
+    LoadSettings(path.c_str());
+    Dat.SettingsRecord.ComPortIndex = 1;
+    SaveSettings(path.c_str());
+    old[0] = 1;
+    EXPECT_EQ(Read(), old);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{SettingsFileName});
+}
+
+// A FIFO or a device where the file should be would block the open or the read for good, and a
+// save must not write through it; the place is left as it is.
+TEST_F(SettingsFile, NameThatLeadsToNoRegularFileIsNeitherReadNorWrittenThrough) {
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to a FIFO", [&] { fs::create_symlink(fifo, path); }},
+        {"link to a device", [&] { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        c.make();
+        const auto before = fs::symlink_status(path).type();
+        Dat.SettingsRecord.ComPortIndex = 2;
+        LoadSettings(path.c_str());
+        EXPECT_EQ(ComPortNumber(), 1);
+        Dat.SettingsRecord.ComPortIndex = 2;
+        SaveSettings(path.c_str());
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    }
+}
+
+TEST_F(SettingsFile, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    const fs::path target = dir / "kept-elsewhere.dat";
+    std::ofstream(target, std::ios::binary) << std::string(32, '\0');
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, path);
+    Dat.SettingsRecord.ComPortIndex = 3;
+    SaveSettings(path.c_str());
+    EXPECT_TRUE(fs::is_symlink(path));
+    std::vector<uint8_t> expected(32, 0);
+    expected[0] = 3;
+    EXPECT_EQ(Read(), expected);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link to a file that is not there yet: the file is made where the link says.
+    fs::remove(target);
+    SaveSettings(path.c_str());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(Read(), expected);
 }
 
 } // namespace

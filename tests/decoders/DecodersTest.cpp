@@ -91,7 +91,15 @@ TEST_F(Decoders, IdentityReportBringsThePanelForwardAndSetsItsButton) {
         SetSelectedModel(c.modelBefore);
         view.TakeCalls();
         DeliverMessage(181, {c.type, 1, 0});
-        EXPECT_EQ(view.TakeCalls(), c.calls);
+        // Besides, the key table is reset and every panel shows it at once.
+        std::vector<std::string> calls = view.TakeCalls(), repaints;
+        std::erase_if(calls, [&](const std::string& call) {
+            if (!call.starts_with("Repaint")) return false;
+            repaints.push_back(call);
+            return true;
+        });
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(repaints, (std::vector<std::string>{"Repaint 1", "Repaint 2", "Repaint 3", "Repaint 4"}));
         EXPECT_EQ(ComLvl00.Format->Format, c.format);
         EXPECT_EQ(ComLvl2.KeyReports, c.keys);
     }
@@ -151,7 +159,7 @@ TEST_F(Decoders, ReadResultShowsAtMostSixteenBytesOnTheLarchOnly) {
     EXPECT_TRUE(TakeCommands().empty());
 }
 
-TEST_F(Decoders, AfterClearTheNextKeyReportRepaintsEveryOtherKeyWhite) {
+TEST_F(Decoders, ClearRepaintsEveryPanelWhiteAtOnce) {
     SetSelectedModel(ModelLarch);
     DeliverKeyReport(5, 0);
     DeliverKeyReport(5, 1);
@@ -160,8 +168,9 @@ TEST_F(Decoders, AfterClearTheNextKeyReportRepaintsEveryOtherKeyWhite) {
 
     view.TakeCalls();
     ResetKeyResults();
-    EXPECT_TRUE(view.TakeCalls().empty()) << "Clear itself repaints nothing";
-    EXPECT_EQ(view.Painted(ModelLarch)[5], clGreen);
+    EXPECT_EQ(view.TakeCalls(),
+              (std::vector<std::string>{"Repaint 1", "Repaint 2", "Repaint 3", "Repaint 4"}));
+    EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(0, clWhite));
     DeliverKeyReport(7, 0);
     EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(7, clRed));
 }

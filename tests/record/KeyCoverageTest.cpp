@@ -58,8 +58,8 @@ TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
 
     MF_Form_MainForm->MF_SpeedButton_Clear->click();
     EXPECT_EQ(label->text(), "Keys 0 of 27");
-    // The shapes keep their colours until the next key report.
-    EXPECT_EQ(TLarch_Form_Main->Shape15->brushColor(), clGreen);
+    // The shapes show the cleared table at once.
+    EXPECT_EQ(TLarch_Form_Main->Shape15->brushColor(), clWhite);
 
     LarchKey(5, 1);
     EXPECT_EQ(label->text(), "Keys 1 of 27");

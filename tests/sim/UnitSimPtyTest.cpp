@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -195,22 +197,64 @@ TEST_F(UnitSimPty, SurvivesTheStationClosingAndReopeningThePort) {
     EXPECT_TRUE(sim->Running());
 }
 
-TEST_F(UnitSimPty, RemovesItsLinkOnSigtermAndLeavesOtherFilesAlone) {
-    // A real port's link is never replaced...
+// What the simulator says on its error output when it refuses to start in folder; empty when it
+// started after all (it is stopped after a few seconds then).
+std::string RefusalIn(const std::string& folder) {
+    const std::string command =
+        "cd '" + folder + "' && timeout 5 '" + UnitSimProcess::DefaultExecutable() + "' 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::string told;
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+        told.append(chunk, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? told : std::string();
+}
+
+TEST_F(UnitSimPty, ReplacesOnlyALinkASimulatorMadeAndRemovesItsOwnOnSigterm) {
+    // A link that no simulator made stays, even one that leads nowhere (an adapter unplugged).
     const std::string link = dir.Path() + "/COM1";
-    std::filesystem::create_symlink("/dev/null", link);
-    UnitSimProcess refused(dir.Path(), {});
-    EXPECT_FALSE(refused.Start());
-    EXPECT_EQ(refused.Stop(), 1);
-    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/null");
-    // ... but one left behind by a killed simulator, pointing nowhere, is.
+    const std::string claim = dir.Path() + "/.COM1.unitsim";
+    auto refusedFor = [&](const std::string& target) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        const std::string told = RefusalIn(dir.Path());
+        EXPECT_NE(told.find("COM1 is a link to " + target + ", which this simulator did not make"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    };
+    for (const char* target :
+         {"/dev/null", "/dev/serial/by-id/usb-unplugged-adapter-if00-port0", "/dev/pts/999999"})
+        refusedFor(target);
+    EXPECT_FALSE(std::filesystem::exists(claim)) << "a refused start leaves nothing behind";
+
+    // A running simulator's link is not taken over.
     std::filesystem::remove(link);
-    std::filesystem::create_symlink(dir.Path() + "/gone", link);
+    StartSim({});
+    const std::string second = RefusalIn(dir.Path());
+    EXPECT_NE(second.find("COM1 belongs to a simulator that is running"), std::string::npos) << second;
+    EXPECT_EQ(std::filesystem::read_symlink(link), sim->DevicePath());
+
+    // A killed one's link is left behind, whether or not another program has its pty number by
+    // now: that one is replaced.
+    ASSERT_EQ(kill(sim->Pid(), SIGKILL), 0);
+    sim->Stop();
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
     StartSim({});
     EXPECT_EQ(std::filesystem::read_symlink(link), sim->DevicePath());
     ASSERT_EQ(kill(sim->Pid(), SIGTERM), 0);
     EXPECT_EQ(sim->Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_FALSE(std::filesystem::exists(claim));
+
+    // Killed again, and someone puts a real port's link in its place: the record does not match.
+    StartSim({});
+    ASSERT_EQ(kill(sim->Pid(), SIGKILL), 0);
+    sim->Stop();
+    refusedFor("/dev/serial/by-id/usb-replugged-adapter-if00-port0");
 }
 
 TEST_F(UnitSimPty, KeepsAnsweringWhileNobodyReadsItsOutput) {
