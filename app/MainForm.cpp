@@ -49,6 +49,14 @@ QToolButton* SpeedButton(QWidget* parent, const QString& caption, int left, int 
     return button;
 }
 
+// The application's hint for a place under the mouse: the hint of the widget there or, when it
+// has none, of the nearest enclosing widget or window that has one.
+QString HintAt(const QWidget* widget) {
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        if (!widget->statusTip().isEmpty()) return widget->statusTip();
+    return {};
+}
+
 // Every handler that Qt calls through a connection reports what escapes it.
 template <typename Signal>
 void ConnectHandler(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal,
@@ -103,6 +111,12 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     MF_StatusBar->setSizeGripEnabled(false);
     MF_StatusBar->setFixedHeight(StatusBarHeight);
     setStatusBar(MF_StatusBar);
+    MF_Label_LinkState = new QLabel(MF_StatusBar);
+    MF_Label_LinkState->setObjectName(QStringLiteral("MF_Label_LinkState"));
+    MF_Label_LinkState->setTextFormat(Qt::PlainText);
+    MF_Label_LinkState->setContentsMargins(6, 0, 6, 0);
+    MF_StatusBar->addPermanentWidget(MF_Label_LinkState);
+    ShowLinkState(QStringLiteral("Port closed"));
 
     BuildMenu();
 
@@ -219,9 +233,34 @@ void LoadStationSettings() {
 }
 
 bool TMF_Form_MainForm::eventFilter(QObject* watched, QEvent* event) {
-    // The application's hint: whatever status tip is shown anywhere in the station.
-    if (event->type() == QEvent::StatusTip) DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+    // The application's hint follows the mouse from widget to widget anywhere in the station.
+    // A widget's own status tips (sent as the mouse enters or leaves it) are replaced by this, as
+    // on leaving a child with a hint they would empty the bar over a parent that has one; the
+    // menus' tips for their items are shown as they come.
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) DisplayHint(HintAt(widget));
+        break;
+    case QEvent::Leave:
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            DisplayHint(widget->isWindow() ? QString() : HintAt(widget->parentWidget()));
+        break;
+    case QEvent::StatusTip:
+        if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched))
+            DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    default: break;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMF_Form_MainForm::ShowLinkState(const QString& text) {
+    if (MF_Label_LinkState->text() == text) return;
+    MF_Label_LinkState->setText(text);
+    const bool established = text == QString::fromLatin1(LinkTextEstablished);
+    QPalette colours = MF_Label_LinkState->palette();
+    colours.setColor(QPalette::WindowText, established ? QColor(0, 128, 0) : QColor(192, 0, 0));
+    MF_Label_LinkState->setPalette(colours);
 }
 
 void TMF_Form_MainForm::DisplayHint(const QString& hint) {

@@ -27,6 +27,7 @@ void StationBridge::MonitorAddTraceLine(const char* line, bool sent) {
 }
 void StationBridge::MonitorSetLinkText(const char* text) {
     ::MonitorSetLinkText(text);
+    if (MF_Form_MainForm) MF_Form_MainForm->ShowLinkState(QString::fromLatin1(text));
 }
 void StationBridge::Beep() {
     QApplication::beep();
