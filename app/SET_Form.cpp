@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -40,7 +41,8 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SET_BitBtn_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     SET_BitBtn_Cancel->setObjectName(QStringLiteral("SET_BitBtn_Cancel"));
     SET_BitBtn_Cancel->setGeometry(80, 256, 75, 25);
-    SET_BitBtn_Cancel->setAutoDefault(false);
+    // Enter presses the button that has the focus, and OK otherwise.
+    SET_BitBtn_Cancel->setAutoDefault(true);
 
     SET_BitBtn_OK = new QPushButton(QStringLiteral("OK"), this);
     SET_BitBtn_OK->setObjectName(QStringLiteral("SET_BitBtn_OK"));
@@ -56,6 +58,13 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SET_Bevel1->setFrameShape(QFrame::HLine);
     SET_Bevel1->setFrameShadow(QFrame::Sunken);
     SET_Bevel1->setGeometry(-1, 232, 370, 3);
+
+    SET_Label_Devices = new QLabel(this);
+    SET_Label_Devices->setObjectName(QStringLiteral("SET_Label_Devices"));
+    SET_Label_Devices->setTextFormat(Qt::PlainText);
+    SET_Label_Devices->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SET_Label_Devices->setWordWrap(true);
+    SET_Label_Devices->setGeometry(168, 48, 192, 100);
 
     setTabOrder(SET_RadioGrp_ComPort, SET_BitBtn_Cancel);
     setTabOrder(SET_BitBtn_Cancel, SET_BitBtn_OK);
@@ -103,17 +112,20 @@ void TSET_Form_Setup::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TSET_Form_Setup::ShowDeviceHints() {
+void TSET_Form_Setup::ShowDevices() {
     // Read afresh at every opening: a COMN link in the working directory may have changed.
-    for (int i = 0; i < ComPortItems; ++i)
-        comPortItems->button(i)->setStatusTip(
-            QStringLiteral("COM %1 opens %2")
-                .arg(i + 1)
-                .arg(QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1))));
+    // A long path may wrap after any of its slashes (a zero-width space there), never be cut.
+    QStringList lines;
+    for (int i = 0; i < ComPortItems; ++i) {
+        QString path = QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1));
+        path.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        lines << QStringLiteral("COM %1 opens %2").arg(i + 1).arg(path);
+    }
+    SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TSET_Form_Setup::FormShow() {
-    ShowDeviceHints();
+    ShowDevices();
     SetItemIndex(Dat.SettingsRecord.ComPortIndex);
     SET_CheckBox_DebugMode->setChecked(Dat.DebugMode != 0);
 }
