@@ -13,10 +13,12 @@
 #include "platform/VelmarApplication.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 TMON_Form_Monitor* MON_Form_Monitor = nullptr;
 
@@ -44,6 +46,11 @@ TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
     MON_ListBox_CommsMsg->setUniformItemSizes(true);
     MON_ListBox_CommsMsg->setSelectionMode(QAbstractItemView::SingleSelection);
     MON_ListBox_CommsMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Trace lines are shown whole, however long: the list scrolls sideways instead.
+    MON_ListBox_CommsMsg->setTextElideMode(Qt::ElideNone);
+    MON_ListBox_CommsMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Selecting the newest line scrolls to it only while the operator has not scrolled away.
+    MON_ListBox_CommsMsg->setAutoScroll(false);
 
     MON_Btn_Start = Button(this, "Start", 24);
     MON_Btn_Stop = Button(this, "Stop", 64);
@@ -107,8 +114,16 @@ int TMON_Form_Monitor::SelectedRow() const {
 }
 
 void TMON_Form_Monitor::MonitorAddTraceLine(const QString& line) {
+    if (!showNewestTimer.isActive()) {
+        // The view has not yet laid out the lines of this pass: it still shows where it was.
+        const QScrollBar* bar = MON_ListBox_CommsMsg->verticalScrollBar();
+        followNewest = !isVisible() || bar->value() >= bar->maximum();
+        heldTopRow = followNewest ? 0 : MON_ListBox_CommsMsg->indexAt(QPoint(0, 0)).row();
+        droppedWhileHeld = 0;
+        showNewestTimer.start();
+    }
+    if (traceLines->rowCount() == TraceListModel::MaxLines) ++droppedWhileHeld;
     traceLines->Append(line);
-    if (!showNewestTimer.isActive()) showNewestTimer.start();
 }
 
 void TMON_Form_Monitor::MonitorSetLinkText(const QString& text) {
@@ -120,12 +135,30 @@ void TMON_Form_Monitor::ShowNewestLine() {
     if (rows == 0) return;
     const QModelIndex newest = traceLines->index(rows - 1);
     MON_ListBox_CommsMsg->setCurrentIndex(newest);
-    if (isVisible()) MON_ListBox_CommsMsg->scrollTo(newest);
+    if (!isVisible()) return;
+    if (followNewest) {
+        MON_ListBox_CommsMsg->scrollTo(newest);
+    } else if (heldTopRow >= 0) {
+        // The full list moves its lines up as the oldest go: keep the same lines in view.
+        const int top = std::max(0, heldTopRow - droppedWhileHeld);
+        MON_ListBox_CommsMsg->scrollTo(traceLines->index(top), QAbstractItemView::PositionAtTop);
+    }
+    followNewest = true;
 }
 
 void TMON_Form_Monitor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    followNewest = true;
     ShowNewestLine();
+}
+
+void TMON_Form_Monitor::keyPressEvent(QKeyEvent* event) {
+    // The monitor has no Cancel button: Escape does nothing here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TMON_Form_Monitor::MON_Btn_StartClick() {
