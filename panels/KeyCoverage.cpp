@@ -35,9 +35,26 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes) {
     return CountCells(shapes, [](int cell) { return Dat.KeyResults[cell] == ReleasedCell; });
 }
 
-TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes, int left,
-                                     int top)
-    : QLabel(parent), shapes(keyShapes) {
+QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, KeyNameOfCell keyName) {
+    std::bitset<KeyResultCells> left;
+    for (const TKeyShape& key : shapes)
+        if (key.cell >= 0 && key.cell < KeyResultCells && Dat.KeyResults[key.cell] != ReleasedCell)
+            left.set(static_cast<size_t>(key.cell));
+    QStringList names;
+    for (int cell = 0; cell < KeyResultCells; ++cell) {
+        if (!left.test(static_cast<size_t>(cell))) continue;
+        const char* name = keyName ? keyName(cell) : nullptr;
+        // The echoed text without its "Key " in front: "F3", "9", "ON/OFF".
+        QString text = name ? QString::fromLatin1(name).trimmed() : QStringLiteral("key %1").arg(cell);
+        if (text.startsWith(QStringLiteral("Key "), Qt::CaseInsensitive)) text = text.mid(4);
+        names << text;
+    }
+    return names;
+}
+
+TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes,
+                                     KeyNameOfCell keyNameOfCell, int left, int top)
+    : QLabel(parent), shapes(keyShapes), keyName(keyNameOfCell) {
     setObjectName(QStringLiteral("KeyCoverageLabel"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -58,8 +75,14 @@ void TKeyCoverageLabel::Update() {
     seen = now;
     const int total = KeyCount(shapes);
     complete = total > 0 && now == total;
-    const QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
+    QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
+    if (!complete && total - now <= KeysNamedWhenLeft)
+        count +=
+            QStringLiteral(" \u2014 still: ") + KeysStillToPress(shapes, keyName).join(QStringLiteral(", "));
     setText(complete ? QStringLiteral("\u2713 ") + count : count);
+    // The label grows leftwards from the panel's corner as the names need it.
+    const int wanted = std::max(LabelWidth, sizeHint().width());
+    if (wanted != width()) setGeometry(geometry().right() + 1 - wanted, y(), wanted, height());
 
     QFont bold = font();
     bold.setBold(complete);
