@@ -1,6 +1,5 @@
 #include "app/Station.h"
 
-#include "app/DemoSession.h"
 #include "app/FormsPanelView.h"
 #include "app/MainForm.h"
 #include "app/StationBridge.h"
@@ -80,7 +79,6 @@ int RunStation() {
     }
     try {
         CreateStation();
-        StartDemoSessionIfAsked();
         QApplication::exec();
     } catch (...) {
         ReportException(std::current_exception());
