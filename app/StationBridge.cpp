@@ -39,7 +39,7 @@ void StationBridge::ShowWrongComPortMessage() {
 void StationBridge::SerialPortLost(const char* what) {
     const QString status = QString::fromUtf8(what);
     if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(status);
-    ::MonitorSetLinkText(PortLostLinkText);
+    MonitorSetLinkText(PortLostLinkText); // the monitor and the status bar
     if (!reconnect) {
         reconnect = std::make_unique<PortReconnect>();
         reconnect->OnReconnected = [] {

@@ -1,0 +1,196 @@
+// The examples of the guides, run as they are written: the README's frame tool commands, the
+// unit simulator guide's session and script against the station, and its table of key codes
+// against the names the station gives the keys. A guide that no longer matches the programs
+// fails here.
+#include "ScratchDir.h"
+#include "UnitSimProcess.h"
+#include "WaitFor.h"
+#include "app/Dat_unit.h"
+#include "app/MainForm.h"
+#include "app/Station.h"
+#include "panels/Rxfunc_unit.h"
+#include "platform/MessageBoxes.h"
+#include "tests/support/StationStartState.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+QStringList GuideLines(const QString& relativePath) {
+    QFile file(QStringLiteral(VELMAR_SOURCE_DIR "/") + relativePath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << relativePath.toStdString();
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// The first indented block after the line that starts with heading.
+QStringList BlockAfter(const QStringList& lines, const QString& heading) {
+    QStringList block;
+    int i = static_cast<int>(
+        lines.indexOf(QRegularExpression(QRegularExpression::escape(heading) + QStringLiteral(".*"))));
+    EXPECT_GE(i, 0) << heading.toStdString();
+    if (i < 0) return block;
+    while (++i < lines.size() && !lines[i].startsWith(QStringLiteral("    "))) {
+    }
+    for (; i < lines.size() && lines[i].startsWith(QStringLiteral("    ")); ++i)
+        block << lines[i].mid(4);
+    return block;
+}
+
+// A guide's note on the right of a line, "   (what happens)", is not part of it.
+QString WithoutNote(const QString& line) {
+    static const QRegularExpression note(QStringLiteral("\\s{2,}\\(.*\\)$"));
+    return QString(line).remove(note);
+}
+
+std::string KeyNameShown(const char* name) {
+    if (!name) return {};
+    QString text = QString::fromLatin1(name).trimmed();
+    if (text.startsWith(QStringLiteral("Key "), Qt::CaseInsensitive)) text = text.mid(4);
+    return text.toStdString();
+}
+
+class GuideSessionTest : public ::testing::Test {
+  protected:
+    GuideSessionTest() {
+        RestoreStationStartState();
+        QFile::remove(dir.Path(QStringLiteral("COM1")));
+        SetMessageBoxSink(
+            [this](MessageKind, const QString&, const QString& text) { boxes.push_back(text); });
+    }
+    ~GuideSessionTest() override {
+        DestroyStation();
+        SetMessageBoxSink({});
+    }
+
+    // Starts the simulator with the guide's arguments, then the station, and presses Start.
+    void StartBoth(const QStringList& args) {
+        std::vector<std::string> argv;
+        for (const QString& a : args)
+            argv.push_back(a.toStdString());
+        sim = std::make_unique<UnitSimProcess>(dir.Path(QStringLiteral(".")).toStdString(), argv);
+        ASSERT_TRUE(sim->Launch()) << sim->Error();
+        ASSERT_TRUE(WaitFor([&] { return sim->Ready(); }, 10000)) << sim->Error();
+        CreateStation();
+        QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    }
+
+    // The simulator's next printed line, with the station running meanwhile.
+    std::string NextLine() {
+        if (!WaitFor([&] { return sim->Lines().size() > next; }, 10000)) return "(nothing printed)";
+        return sim->Lines()[next++];
+    }
+
+    ScratchDir dir;
+    std::unique_ptr<UnitSimProcess> sim;
+    size_t next = 0;
+    std::vector<QString> boxes;
+};
+} // namespace
+
+TEST(GuideExamples, FrameToolCommandsOfTheReadmePrintWhatTheyShow) {
+    const QStringList lines = GuideLines(QStringLiteral("README.md"));
+    int examples = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!line.startsWith(QStringLiteral("$ ")) || !line.contains(QStringLiteral("build/velmar-frames")))
+            continue;
+        QString expected;
+        for (int j = i + 1; j < lines.size() && lines[j].startsWith(QStringLiteral("      ")) &&
+                            !lines[j].trimmed().startsWith(QLatin1Char('$'));
+             ++j)
+            expected += lines[j].mid(6) + QLatin1Char('\n');
+        QString command = line.mid(2);
+        command.replace(QStringLiteral("build/"), QStringLiteral(VELMAR_BINARY_DIR "/"));
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(shell.waitForFinished(10000)) << command.toStdString();
+        // A trace line ends in a space that a guide cannot show.
+        QStringList printed = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (QString& l : printed)
+            while (l.endsWith(QLatin1Char(' ')))
+                l.chop(1);
+        EXPECT_EQ(printed.join(QLatin1Char('\n')), expected) << line.toStdString();
+        ++examples;
+    }
+    EXPECT_GE(examples, 4) << "the README's frame tool examples were not found";
+}
+
+TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
+    const QStringList lines = GuideLines(QStringLiteral("docs/unit-simulator.md"));
+    const int header =
+        static_cast<int>(lines.indexOf(QStringLiteral("| Code | Larch | Cedar | Birch | Aspen |")));
+    ASSERT_GE(header, 0);
+    std::set<int> codes;
+    for (int i = header + 2; i < lines.size() && lines[i].startsWith(QLatin1Char('|')); ++i) {
+        QStringList cells = lines[i].split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 7) << lines[i].toStdString();
+        for (QString& cell : cells)
+            cell = cell.trimmed();
+        const int code = cells[1].toInt();
+        codes.insert(code);
+        EXPECT_EQ(cells[2].toStdString(), KeyNameShown(LarchKeyName(code))) << "Larch " << code;
+        EXPECT_EQ(cells[3].toStdString(), KeyNameShown(CedarKeyName(code))) << "Cedar " << code;
+        EXPECT_EQ(cells[4].toStdString(), KeyNameShown(BirchKeyName(code))) << "Birch " << code;
+        // The Aspen's code is that of its head frame: the key it lights names it.
+        Dat = {};
+        const uint8_t frame[] = {3, 5, static_cast<uint8_t>(0x80 | code), 0};
+        RxAspenKeyFrame(frame + 1);
+        std::string lit;
+        for (int cell = 0; cell < KeyResultCells; ++cell)
+            if (Dat.KeyResults[cell] != 0) lit = KeyNameShown(AspenKeyName(cell));
+        EXPECT_EQ(cells[5].toStdString(), lit) << "Aspen " << code;
+    }
+    for (int code = 0; code < 40; ++code)
+        if (LarchKeyName(code) || CedarKeyName(code) || BirchKeyName(code))
+            EXPECT_TRUE(codes.count(code)) << "key code " << code << " missing from the table";
+    Dat = {};
+}
+
+TEST_F(GuideSessionTest, ExampleSessionOfTheSimulatorGuidePrintsWhatItShows) {
+    const QStringList block = BlockAfter(GuideLines(QStringLiteral("docs/unit-simulator.md")),
+                                         QStringLiteral("## Example session"));
+    ASSERT_FALSE(block.isEmpty());
+    ASSERT_TRUE(block[0].startsWith(QStringLiteral("$ build/velmar-unitsim"))) << block[0].toStdString();
+    StartBoth(block[0]
+                  .mid(QStringLiteral("$ build/velmar-unitsim").size())
+                  .split(QLatin1Char(' '), Qt::SkipEmptyParts));
+
+    static const std::set<QString> commands = {"press", "release", "key",   "volume", "identity",
+                                               "send",  "show",    "stats", "eeprom", "silent",
+                                               "talk",  "wait",    "quit"};
+    static const QRegularExpression pty(QStringLiteral("/dev/pts/[0-9]+"));
+    for (int i = 1; i < block.size(); ++i) {
+        const QString line = WithoutNote(block[i]);
+        if (commands.count(line.section(QLatin1Char(' '), 0, 0))) {
+            ASSERT_TRUE(sim->Send(line.toStdString())) << line.toStdString();
+            continue;
+        }
+        const QString printed = QString::fromStdString(NextLine());
+        EXPECT_EQ(QString(printed).replace(pty, QStringLiteral("/dev/pts/N")),
+                  QString(line).replace(pty, QStringLiteral("/dev/pts/N")))
+            << "guide line " << i;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GuideSessionTest, DemonstrationScriptOfTheSimulatorGuideRunsItsKeys) {
+    const QStringList script = BlockAfter(GuideLines(QStringLiteral("docs/unit-simulator.md")),
+                                          QStringLiteral("A script for a demonstration"));
+    ASSERT_TRUE(script.contains(QStringLiteral("press 2")));
+    QFile file(dir.Path(QStringLiteral("demo.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.join(QLatin1Char('\n')).toUtf8() + "\n");
+    file.close();
+    StartBoth(
+        {QStringLiteral("--model"), QStringLiteral("larch"), QStringLiteral("--script"), file.fileName()});
+    EXPECT_TRUE(WaitFor([] { return Dat.KeyResults[2] == 2; }, 15000)) << "key 2 pressed and released";
+    EXPECT_EQ(sim->CountLines("ERROR"), 0u);
+}
