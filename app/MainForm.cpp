@@ -8,6 +8,7 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "monitor/MON_Form.h"
+#include "panels/PanelControls.h"
 #include "panels/Rxfunc_unit.h"
 #include "panels/SelectedModel.h"
 #include "panels/TAspen_Form.h"
@@ -15,6 +16,7 @@
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MdiChild.h"
+#include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
 
 #include <QAction>
@@ -76,9 +78,7 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Velmar Factory Tester"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11); // 8 points on the bench PCs' screens
-    setFont(font);
+    setFont(StationFont()); // 8 points on the bench PCs' screens
 
     auto* client = new QWidget(this);
     auto* clientLayout = new QVBoxLayout(client);
@@ -274,7 +274,7 @@ void TMF_Form_MainForm::MF_SpeedButton_StartClick() {
 void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
     ResetKeyResults();
     if (TLarch_Form_Main && TLarch_Form_Main->TLarch_Label_ReadResult)
-        TLarch_Form_Main->TLarch_Label_ReadResult->setText(QStringLiteral("Read Result"));
+        SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult, QStringLiteral("Read Result"));
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {

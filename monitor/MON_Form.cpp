@@ -10,6 +10,7 @@
 #include "monitor/TraceLogFile.h"
 #include "platform/FixedDialog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
 
 #include <QDateTime>
@@ -27,6 +28,7 @@ const char* const InvalidSendDataMessage = "Send Data contains invalid character
                                            "    ";
 
 namespace {
+constexpr int LinkStateFontSize = 16;
 QPushButton* Button(QWidget* parent, const char* caption, int top) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setGeometry(416, top, 75, 25);
@@ -61,8 +63,7 @@ TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
     MON_Label_LinkState = new QLabel(QStringLiteral("Link Lost"), this);
     MON_Label_LinkState->setObjectName(QStringLiteral("MON_Label_LinkState"));
     MON_Label_LinkState->setTextFormat(Qt::PlainText);
-    QFont stateFont(QStringLiteral("MS Sans Serif"));
-    stateFont.setPixelSize(16);
+    QFont stateFont = StationFont(LinkStateFontSize);
     stateFont.setBold(true);
     MON_Label_LinkState->setFont(stateFont);
     MON_Label_LinkState->setGeometry(24, 344, 150, 20);
@@ -127,7 +128,15 @@ void TMON_Form_Monitor::MonitorAddTraceLine(const QString& line) {
 }
 
 void TMON_Form_Monitor::MonitorSetLinkText(const QString& text) {
-    if (MON_Label_LinkState->text() != text) MON_Label_LinkState->setText(text);
+    if (MON_Label_LinkState->text() == text) return;
+    // The label cannot grow: the Send box follows it. A text too long for it at the status
+    // font's size is shown whole in a smaller size.
+    QFont font = StationFont(LinkStateFontSize);
+    font.setBold(true);
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > MON_Label_LinkState->width())
+        font.setPixelSize(font.pixelSize() - 1);
+    MON_Label_LinkState->setFont(font);
+    MON_Label_LinkState->setText(text);
 }
 
 void TMON_Form_Monitor::ShowNewestLine() {
