@@ -1,6 +1,7 @@
 #include "platform/VelmarApplication.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/SpeedButtonStyle.h"
 
 #include <stdexcept>
 
@@ -8,6 +9,7 @@ VelmarApplication::VelmarApplication(int& argc, char** argv) : QApplication(argc
     // The application title names the program to the window system (its class) and to the
     // message boxes; it is not made the display name, which Qt would append to every caption.
     setApplicationName(QString::fromLatin1(ApplicationTitle));
+    setStyle(new TSpeedButtonStyle); // the application owns it
 }
 
 bool VelmarApplication::notify(QObject* receiver, QEvent* event) {

@@ -148,9 +148,11 @@ TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
             if (Dat.KeyResults[cell] != 0) lit = KeyNameShown(AspenKeyName(cell));
         EXPECT_EQ(cells[5].toStdString(), lit) << "Aspen " << code;
     }
-    for (int code = 0; code < 40; ++code)
-        if (LarchKeyName(code) || CedarKeyName(code) || BirchKeyName(code))
+    for (int code = 0; code < 40; ++code) {
+        if (LarchKeyName(code) || CedarKeyName(code) || BirchKeyName(code)) {
             EXPECT_TRUE(codes.count(code)) << "key code " << code << " missing from the table";
+        }
+    }
     Dat = {};
 }
 

@@ -400,3 +400,41 @@ TEST_F(MainWindowTest, PanelAlwaysFillsTheWorkspace) {
         EXPECT_TRUE(front->isMaximized());
     }
 }
+
+namespace {
+double MeanGrey(const QImage& image, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (area.width() * area.height());
+}
+} // namespace
+
+TEST_F(MainWindowTest, LatchedSpeedButtonsAreSunkenAndDarker) {
+    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton); // every panel made
+    int checked = 0;
+    for (QToolButton* button : MF_Form_MainForm->findChildren<QToolButton*>()) {
+        if (!button->isCheckable()) continue;
+        SCOPED_TRACE(button->text().toStdString());
+        const bool was = button->isChecked();
+        button->setChecked(false);
+        const QImage raised = button->grab().toImage();
+        button->setChecked(true);
+        const QImage latched = button->grab().toImage();
+        button->setChecked(was);
+        const double ratio = latched.width() / double(button->width());
+        const QRect face = QRect(QPoint(0, 0), latched.size()).adjusted(4, 4, -4, -4);
+        EXPECT_LT(MeanGrey(latched, face), MeanGrey(raised, face) - 40) << "face not clearly darker";
+        // Sunken: shadow along the top and left edge, light along the bottom and right.
+        const int edge = std::max(1, int(ratio));
+        const QRect top(0, 0, latched.width(), edge),
+            bottom(0, latched.height() - edge, latched.width(), edge);
+        const QRect left(0, 0, edge, latched.height()),
+            right(latched.width() - edge, 0, edge, latched.height());
+        EXPECT_LT(MeanGrey(latched, top), MeanGrey(latched, bottom) - 60);
+        EXPECT_LT(MeanGrey(latched, left), MeanGrey(latched, right) - 60);
+        ++checked;
+    }
+    EXPECT_GE(checked, 4) << "the model buttons at least";
+}
