@@ -1,6 +1,6 @@
 # Installing the station, and its Debian package (make package, or cpack -G DEB in the build
-# folder). The programs go to bin/, the operator's guide to the package's doc folder, and the
-# desktop entry and icon where desktops look for them.
+# folder). The programs go to bin/, their manual pages to man1/, the guides to the package's doc
+# folder, and the desktop entry and icon where desktops look for them.
 include(GNUInstallDirs)
 
 foreach(program velmar-tester velmar-unitsim velmar-frames)
@@ -10,6 +10,9 @@ foreach(program velmar-tester velmar-unitsim velmar-frames)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.md ${PROJECT_SOURCE_DIR}/docs/unit-simulator.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmar-tester)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/velmar-tester.1 ${PROJECT_SOURCE_DIR}/docs/man/velmar-unitsim.1
+              ${PROJECT_SOURCE_DIR}/docs/man/velmar-frames.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.svg

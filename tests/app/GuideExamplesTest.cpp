@@ -196,3 +196,46 @@ TEST_F(GuideSessionTest, DemonstrationScriptOfTheSimulatorGuideRunsItsKeys) {
     EXPECT_TRUE(WaitFor([] { return Dat.KeyResults[2] == 2; }, 15000)) << "key 2 pressed and released";
     EXPECT_EQ(sim->CountLines("ERROR"), 0u);
 }
+
+// The manual pages as the package installs them: each is there and reads without a warning, and
+// the frame tool's examples print what they show.
+TEST(GuideExamples, ManualPagesAreInstalledAndTheirExamplesRun) {
+    ScratchDir prefix;
+    QProcess install;
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(VELMAR_BINARY_DIR),
+                                            QStringLiteral("--prefix"), prefix.Path(QStringLiteral("usr"))});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    for (const char* program : {"velmar-tester", "velmar-unitsim", "velmar-frames"}) {
+        const QString page =
+            prefix.Path(QStringLiteral("usr/share/man/man1/%1.1").arg(QLatin1String(program)));
+        ASSERT_TRUE(QFile::exists(page)) << program;
+        QProcess groff;
+        groff.start(QStringLiteral("groff"),
+                    {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"), page});
+        ASSERT_TRUE(groff.waitForFinished(10000)) << program;
+        EXPECT_EQ(groff.exitCode(), 0) << program;
+        EXPECT_EQ(groff.readAllStandardError().toStdString(), "") << program;
+    }
+
+    const QStringList lines = GuideLines(QStringLiteral("docs/man/velmar-frames.1"));
+    int examples = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QStringLiteral("$ ")) || !lines[i].contains(QStringLiteral("velmar-frames")))
+            continue;
+        QString expected;
+        for (int j = i + 1; j < lines.size() && !lines[j].startsWith(QLatin1Char('$')) &&
+                            !lines[j].startsWith(QLatin1Char('.'));
+             ++j)
+            expected +=
+                QString(lines[j]).replace(QStringLiteral("\\-"), QStringLiteral("-")) + QLatin1Char('\n');
+        QString command = lines[i].mid(2).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        command.replace(QStringLiteral("velmar-frames"), QStringLiteral(VELMAR_BINARY_DIR "/velmar-frames"));
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(shell.waitForFinished(10000)) << command.toStdString();
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), expected) << lines[i].toStdString();
+        ++examples;
+    }
+    EXPECT_GE(examples, 2);
+}
