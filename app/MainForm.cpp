@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 TMF_Form_MainForm* MF_Form_MainForm = nullptr;
+const char* const PortClosedLinkText = "Port closed";
 
 namespace {
 constexpr int ClientWidth = 632;
@@ -116,7 +117,7 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     MF_Label_LinkState->setTextFormat(Qt::PlainText);
     MF_Label_LinkState->setContentsMargins(6, 0, 6, 0);
     MF_StatusBar->addPermanentWidget(MF_Label_LinkState);
-    ShowLinkState(QStringLiteral("Port closed"));
+    ShowLinkState(QString::fromLatin1(PortClosedLinkText));
 
     BuildMenu();
 
@@ -261,6 +262,10 @@ void TMF_Form_MainForm::ShowLinkState(const QString& text) {
     QPalette colours = MF_Label_LinkState->palette();
     colours.setColor(QPalette::WindowText, established ? QColor(0, 128, 0) : QColor(192, 0, 0));
     MF_Label_LinkState->setPalette(colours);
+}
+
+void TMF_Form_MainForm::ShowLinkStateOfClosedPort() {
+    if (!SerialPortIsOpen()) ShowLinkState(QString::fromLatin1(PortClosedLinkText));
 }
 
 void TMF_Form_MainForm::DisplayHint(const QString& hint) {

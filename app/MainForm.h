@@ -58,6 +58,9 @@ class TMF_Form_MainForm : public QMainWindow {
 
     // Shows the link's status text in the status bar: green while the link is established.
     void ShowLinkState(const QString& text);
+    // After something that may have closed the port (Stop, a change of port): a closed port
+    // shows as such, not as the last state of its link.
+    void ShowLinkStateOfClosedPort();
 
     // The help window, once Help, Contents has made it.
     THelpWindow* HelpWindow() const { return helpWindow; }
@@ -91,6 +94,8 @@ class TMF_Form_MainForm : public QMainWindow {
 };
 
 extern TMF_Form_MainForm* MF_Form_MainForm;
+// What the status bar shows for the link while the port is closed.
+extern const char* const PortClosedLinkText;
 
 // Loads the settings file and hands the serial port its number, as the main window does when it
 // is made.

@@ -75,6 +75,7 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     // The dialog closes after either button's handler, even when reopening the port failed.
     connect(SET_BitBtn_OK, &QPushButton::clicked, this, [this] {
         RunReportingExceptions([this] { SET_BitBtn_OKClick(); });
+        if (MF_Form_MainForm) MF_Form_MainForm->ShowLinkStateOfClosedPort();
         accept();
     });
     connect(SET_BitBtn_Cancel, &QPushButton::clicked, this, [this] {

@@ -377,6 +377,12 @@ TEST_F(MainWindowTest, LinkStateFieldShowsThePortAndTheLinkTextInColour) {
     MF_Form_MainForm->ShowLinkState(QString::fromLatin1(LinkTextEstablished));
     const QColor up = field->palette().color(QPalette::WindowText);
     EXPECT_GT(up.green(), 2 * up.red());
+
+    // The monitor's Stop closes the port: the field says so instead of keeping the link's state.
+    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
+    EXPECT_EQ(field->text(), "Port closed");
+    EXPECT_GT(field->palette().color(QPalette::WindowText).red(),
+              2 * field->palette().color(QPalette::WindowText).green());
 }
 
 // The front panel fills the workspace, and there is no title-bar control to shrink it with.
