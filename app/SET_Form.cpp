@@ -21,7 +21,8 @@ TSET_Form_Setup* SET_Form_Setup = nullptr;
 
 namespace {
 constexpr int ComPortItems = 4;
-}
+constexpr int SmallestDevicesFontSize = 8;
+} // namespace
 
 TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SetUpFixedDialog(this, QStringLiteral("Setup"), QSize(367, 300));
@@ -64,7 +65,8 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SET_Label_Devices->setTextFormat(Qt::PlainText);
     SET_Label_Devices->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SET_Label_Devices->setWordWrap(true);
-    SET_Label_Devices->setGeometry(168, 48, 192, 100);
+    // The free space right of the port group and above the check box.
+    SET_Label_Devices->setGeometry(160, 8, 200, 148);
 
     setTabOrder(SET_RadioGrp_ComPort, SET_BitBtn_Cancel);
     setTabOrder(SET_BitBtn_Cancel, SET_BitBtn_OK);
@@ -116,13 +118,30 @@ void TSET_Form_Setup::keyPressEvent(QKeyEvent* event) {
 void TSET_Form_Setup::ShowDevices() {
     // Read afresh at every opening: a COMN link in the working directory may have changed.
     // A long path may wrap after any of its slashes (a zero-width space there), never be cut.
-    QStringList lines;
-    for (int i = 0; i < ComPortItems; ++i) {
-        QString path = QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1));
-        path.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-        lines << QStringLiteral("COM %1 opens %2").arg(i + 1).arg(path);
+    // Paths too long for the space even so are shown in a smaller size, and past that with
+    // their middle left out, rather than running past the space's edge.
+    QStringList paths;
+    for (int i = 0; i < ComPortItems; ++i)
+        paths << QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1));
+    const auto show = [&](auto shownPath) {
+        QStringList lines;
+        for (int i = 0; i < ComPortItems; ++i)
+            lines << QStringLiteral("COM %1 opens %2").arg(i + 1).arg(shownPath(paths[i]));
+        SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
+        return SET_Label_Devices->heightForWidth(SET_Label_Devices->width()) <= SET_Label_Devices->height();
+    };
+    const auto wrappable = [](QString path) {
+        return path.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    };
+    QFont font = this->font();
+    for (int size = font.pixelSize(); size >= SmallestDevicesFontSize; --size) {
+        font.setPixelSize(size);
+        SET_Label_Devices->setFont(font);
+        if (show(wrappable)) return;
     }
-    SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
+    const QFontMetrics metrics(font);
+    const int room = SET_Label_Devices->width() - metrics.horizontalAdvance(QStringLiteral("COM 4 opens "));
+    show([&](const QString& path) { return metrics.elidedText(path, Qt::ElideMiddle, room); });
 }
 
 void TSET_Form_Setup::FormShow() {

@@ -72,9 +72,11 @@ std::vector<std::string> CutCaptions(QWidget* window) {
             text = label->text();
             if (text.isEmpty() || label->textFormat() == Qt::RichText) continue;
             auto* caption = dynamic_cast<TCaptionLabel*>(label);
-            if (label->wordWrap() || (caption && caption->Wrapped())) {
-                const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextWrapAnywhere;
-                needed = metrics.boundingRect(label->contentsRect(), flags, text).height();
+            if (label->wordWrap()) {
+                needed = label->heightForWidth(label->width()); // as the label lays its lines out
+                room = label->height();
+            } else if (caption && caption->Wrapped()) {
+                needed = metrics.boundingRect(label->contentsRect(), Qt::TextWrapAnywhere, text).height();
                 room = label->contentsRect().height();
             } else {
                 needed = metrics.horizontalAdvance(text);
@@ -117,6 +119,14 @@ TEST_F(CaptionsFitTest, EveryWindowShowsItsCaptionsWhole) {
         if (!model->isChecked()) QTest::mouseClick(model, Qt::LeftButton);
         SCOPED_TRACE(model->text().toStdString());
         EXPECT_NOTHING_CUT(MF_Form_MainForm);
+    }
+    // Setup lists the device of each port: long paths, as a USB adapter's are.
+    QDir().mkpath(dir.Path(QStringLiteral("serial/by-id")));
+    for (int n = 2; n <= 4; ++n) {
+        QFile device(
+            dir.Path(QStringLiteral("serial/by-id/usb-Velmar_Bench_Jig_Adapter_000%1-if00-port0").arg(n)));
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+        dir.Link(n, device.fileName());
     }
     TSET_Form_Setup setup(MF_Form_MainForm);
     setup.show();
