@@ -16,6 +16,7 @@
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MdiChild.h"
+#include "platform/SpeedButtonStyle.h"
 #include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
 
@@ -49,6 +50,7 @@ QToolButton* SpeedButton(QWidget* parent, const QString& caption, int left, int 
     button->setText(caption);
     button->setGeometry(left, top, width, height);
     button->setFocusPolicy(Qt::NoFocus);
+    FitSpeedButtonCaption(button);
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include "panels/CaptionLabel.h"
 #include "panels/TShape.h"
+#include "platform/SpeedButtonStyle.h"
 #include "platform/StationFont.h"
 
 #include <QFont>
@@ -31,6 +32,7 @@ QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, int left, 
     button->setGeometry(left, top, width, height);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCheckable(checkable);
+    FitSpeedButtonCaption(button);
     return button;
 }
 

@@ -5,3 +5,7 @@
 #include <QFont>
 
 QFont StationFont(int pixelSize = 11);
+
+// The font, or where text drawn in it would be wider than room pixels (its ink, not its
+// advance), the same font narrowed just enough, down to half its width.
+QFont FontFitting(QFont font, const QString& text, int room);

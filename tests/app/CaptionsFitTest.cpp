@@ -58,7 +58,9 @@ std::vector<std::string> CutCaptions(QWidget* window) {
         int room = w->width();
         if (auto* tool = qobject_cast<QToolButton*>(w)) {
             text = Shown(tool->text());
-            needed = metrics.horizontalAdvance(text) + 2; // a one-pixel bevel each side
+            // Its ink, which may pass its advance, a pixel clear of the frame on each side: the
+            // raised button's one-pixel frame, or the two-pixel bevel of one that can latch.
+            needed = metrics.boundingRect(text).width() + 2 * ((tool->isCheckable() ? 2 : 1) + 1);
         } else if (auto* push = qobject_cast<QPushButton*>(w)) {
             text = Shown(push->text());
             needed = metrics.horizontalAdvance(text) + 4;
