@@ -36,13 +36,15 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes) {
 }
 
 QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, KeyNameOfCell keyName) {
-    std::bitset<KeyResultCells> left;
-    for (const TKeyShape& key : shapes)
-        if (key.cell >= 0 && key.cell < KeyResultCells && Dat.KeyResults[key.cell] != ReleasedCell)
-            left.set(static_cast<size_t>(key.cell));
+    // In the order of the panel's key table, which follows the drawing (the Larch's function
+    // keys before its keypad), rather than the order of the key codes.
+    std::bitset<KeyResultCells> named;
     QStringList names;
-    for (int cell = 0; cell < KeyResultCells; ++cell) {
-        if (!left.test(static_cast<size_t>(cell))) continue;
+    for (const TKeyShape& key : shapes) {
+        const int cell = key.cell;
+        if (cell < 0 || cell >= KeyResultCells || Dat.KeyResults[cell] == ReleasedCell) continue;
+        if (named.test(static_cast<size_t>(cell))) continue;
+        named.set(static_cast<size_t>(cell));
         const char* name = keyName ? keyName(cell) : nullptr;
         // The echoed text without its "Key " in front: "F3", "9", "ON/OFF".
         QString text = name ? QString::fromLatin1(name).trimmed() : QStringLiteral("key %1").arg(cell);

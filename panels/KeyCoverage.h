@@ -18,7 +18,8 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes);
 // The name of the key of a cell, nullptr for a cell the model has no name for.
 using KeyNameOfCell = const char* (*)(int cell);
 
-// Names of the keys whose last report was not a release, in cell order, at most one per cell.
+// Names of the keys whose last report was not a release, in the order of shapes, at most one per
+// cell.
 QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, KeyNameOfCell keyName);
 
 // The names are listed once this few keys or fewer remain.

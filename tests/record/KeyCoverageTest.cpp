@@ -25,7 +25,7 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
         const char* text;
     };
     const Case cases[] = {
-        {TAspen_Form_Main->KeyCoverage, "Keys 0 of 6 \u2014 still: Select, Up, Down, PTT, Cradle, On/Off"},
+        {TAspen_Form_Main->KeyCoverage, "Keys 0 of 6 \u2014 still: Select, Down, Up, On/Off, PTT, Cradle"},
         {TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
         {TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
         {TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
@@ -98,12 +98,9 @@ TEST_F(KeyCoverageTest, NamesTheLastSixKeysStillToPress) {
     EXPECT_EQ(label->text(), "Keys 20 of 27");
     PressAndRelease(RxLarchKeyReport, {20});
     LarchKey(22, 0); // pressed and not yet released: still to press
+    // Named as the drawing orders them, not by key code.
     const QString names = label->text();
-    EXPECT_TRUE(names.startsWith(QStringLiteral("Keys 21 of 27 \u2014 still: "))) << names.toStdString();
-    EXPECT_EQ(names.count(','), 5) << names.toStdString();
-    for (int cell : {21, 22, 23, 24, 25, 26})
-        EXPECT_TRUE(names.contains(QString::fromLatin1(LarchKeyName(cell)).mid(4).trimmed()))
-            << cell << " " << names.toStdString();
+    EXPECT_EQ(names, QStringLiteral("Keys 21 of 27 \u2014 still: LEFT, RIGHT, ON/OFF, PTT, MICKEY, HOOK"));
 
     // The text is whole, the label keeps its top right corner and stays inside the panel.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(names));
