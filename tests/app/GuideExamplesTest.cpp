@@ -7,13 +7,20 @@
 #include "WaitFor.h"
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
+#include "app/SET_Form.h"
 #include "app/Station.h"
+#include "monitor/MON_Form.h"
+#include "panels/KeyCoverage.h"
 #include "panels/Rxfunc_unit.h"
+#include "panels/TLarch_Form.h"
 #include "platform/MessageBoxes.h"
 #include "tests/support/StationStartState.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -48,6 +55,13 @@ QStringList BlockAfter(const QStringList& lines, const QString& heading) {
 QString WithoutNote(const QString& line) {
     static const QRegularExpression note(QStringLiteral("\\s{2,}\\(.*\\)$"));
     return QString(line).remove(note);
+}
+
+// The first capture of pattern in text, empty where it does not occur.
+QString Quoted(const QString& text, const QString& pattern) {
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+    EXPECT_TRUE(match.hasMatch()) << pattern.toStdString();
+    return match.captured(1);
 }
 
 std::string KeyNameShown(const char* name) {
@@ -238,4 +252,60 @@ TEST(GuideExamples, ManualPagesAreInstalledAndTheirExamplesRun) {
         ++examples;
     }
     EXPECT_GE(examples, 2);
+}
+
+// The operator's guide's examples, done as it says with the simulator as the unit: the link to
+// the adapter (a device of the test's own stands in for it) and what Setup then lists, the link
+// status after Start, the key coverage text once a few keys are left, and a message typed in the
+// serial monitor.
+TEST_F(GuideSessionTest, OperatorGuideExamplesShowWhatTheGuideSays) {
+    const QString guide = GuideLines(QStringLiteral("docs/operator-guide.md")).join(QLatin1Char('\n'));
+
+    const QString linkCommand = Quoted(guide, QStringLiteral("\\n {4,}(ln -s \\S+ COM1)\\n"));
+    const QString adapter = linkCommand.section(QLatin1Char(' '), 2, 2);
+    const QString standIn = dir.Path(QStringLiteral("ttyUSB0"));
+    QFile device(standIn);
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.close();
+    QProcess shell;
+    shell.setWorkingDirectory(dir.Path(QStringLiteral(".")));
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QString(linkCommand).replace(adapter, standIn)});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    ASSERT_EQ(shell.exitCode(), 0) << linkCommand.toStdString();
+    {
+        TSET_Form_Setup setup;
+        setup.FormShow();
+        const QString listed =
+            setup.SET_Label_Devices->text().remove(QChar(0x200B)).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(listed,
+                  Quoted(guide, QStringLiteral("\"(COM 1 opens [^\"]+)\"")).replace(adapter, standIn));
+    }
+    QFile::remove(dir.Path(QStringLiteral("COM1"))); // the simulator makes its own
+
+    StartBoth({QStringLiteral("--model"), QStringLiteral("larch")});
+    ASSERT_TRUE(WaitFor([] { return Dat.SelectedModel == ModelLarch; })) << "the identity has been answered";
+    const QString established = Quoted(guide, QStringLiteral("reads \"(Link Established ?)\" when"));
+    EXPECT_EQ(MF_Form_MainForm->MF_Label_LinkState->text(), established);
+
+    // Every key but those the example names still to press.
+    const QString coverage = Quoted(guide, QStringLiteral("\"(Keys \\d+ of 27 \u2014 still: [^\"]+)\""));
+    const QStringList left = coverage.section(QStringLiteral("still: "), 1).split(QStringLiteral(", "));
+    int pressed = 0;
+    for (const TKeyShape& key : TLarch_Form_Main->KeyShapes) {
+        if (left.contains(QString::fromStdString(KeyNameShown(LarchKeyName(key.cell))))) continue;
+        ASSERT_TRUE(sim->Send("press " + std::to_string(key.cell)));
+        ASSERT_TRUE(sim->Send("release " + std::to_string(key.cell)));
+        ++pressed;
+    }
+    EXPECT_EQ(pressed + left.size(), 27);
+    EXPECT_TRUE(WaitFor([&] { return TLarch_Form_Main->KeyCoverage->text() == coverage; }, 15000))
+        << TLarch_Form_Main->KeyCoverage->text().toStdString();
+
+    const QString typed = Quoted(guide, QStringLiteral("\\(for example\\s+`([0-9A-F ]+)`\\)"));
+    MON_Form_Monitor->MON_Edit_SendData->setText(typed);
+    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    const std::string received = "RX " + typed.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return sim->CountLines(received) == 1; })) << received;
+    EXPECT_TRUE(boxes.empty());
 }
