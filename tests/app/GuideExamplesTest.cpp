@@ -170,6 +170,28 @@ TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
     Dat = {};
 }
 
+// The guide's refusal of a key given by name, as the simulator prints it.
+TEST(GuideExamples, SimulatorRefusesAKeyNameAsTheGuideSays) {
+    const QString guide = GuideLines(QStringLiteral("docs/unit-simulator.md")).join(QLatin1Char('\n'));
+    const QRegularExpressionMatch example =
+        QRegularExpression(QStringLiteral("`(press \\S+)` is refused with\\s+`(ERROR [^`]*?)(\\.\\.\\.)?`"))
+            .match(guide);
+    ASSERT_TRUE(example.hasMatch());
+    ScratchDir dir;
+    QFile::remove(dir.Path(QStringLiteral("COM1")));
+    UnitSimProcess sim(dir.Path(QStringLiteral(".")).toStdString(), {"--model", "larch"});
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    ASSERT_TRUE(sim.Send(example.captured(1).toStdString()));
+    const std::optional<std::string> refusal = sim.WaitForLine("ERROR");
+    ASSERT_TRUE(refusal);
+    // "..." in the guide stands for the rest of the line.
+    const std::string shown = example.captured(2).toStdString();
+    if (example.captured(3).isEmpty())
+        EXPECT_EQ(*refusal, shown);
+    else
+        EXPECT_EQ(refusal->substr(0, shown.size()), shown);
+}
+
 TEST_F(GuideSessionTest, ExampleSessionOfTheSimulatorGuidePrintsWhatItShows) {
     const QStringList block = BlockAfter(GuideLines(QStringLiteral("docs/unit-simulator.md")),
                                          QStringLiteral("## Example session"));
