@@ -233,6 +233,20 @@ TEST_F(GuideSessionTest, DemonstrationScriptOfTheSimulatorGuideRunsItsKeys) {
     EXPECT_EQ(sim->CountLines("ERROR"), 0u);
 }
 
+// The frame tool and the simulator show their usage on standard output with --help, and succeed.
+TEST(GuideExamples, ToolsShowTheirUsageWithHelp) {
+    for (const char* program : {"velmar-frames", "velmar-unitsim"}) {
+        QProcess tool;
+        tool.start(QStringLiteral(VELMAR_BINARY_DIR "/") + QLatin1String(program),
+                   {QStringLiteral("--help")});
+        ASSERT_TRUE(tool.waitForFinished(10000)) << program;
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << program;
+        EXPECT_EQ(tool.exitCode(), 0) << program;
+        EXPECT_TRUE(tool.readAllStandardOutput().startsWith("usage: " + QByteArray(program))) << program;
+        EXPECT_EQ(tool.readAllStandardError(), "") << program;
+    }
+}
+
 // The manual pages as the package installs them: each is there and reads without a warning, and
 // the frame tool's examples print what they show.
 TEST(GuideExamples, ManualPagesAreInstalledAndTheirExamplesRun) {
