@@ -8,6 +8,7 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "monitor/MON_Form.h"
+#include "panels/PanelControls.h"
 #include "panels/Rxfunc_unit.h"
 #include "panels/SelectedModel.h"
 #include "panels/TAspen_Form.h"
@@ -15,6 +16,8 @@
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MdiChild.h"
+#include "platform/SpeedButtonStyle.h"
+#include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
 
 #include <QAction>
@@ -33,6 +36,7 @@
 #include <QVBoxLayout>
 
 TMF_Form_MainForm* MF_Form_MainForm = nullptr;
+const char* const PortClosedLinkText = "Port closed";
 
 namespace {
 constexpr int ClientWidth = 632;
@@ -46,7 +50,16 @@ QToolButton* SpeedButton(QWidget* parent, const QString& caption, int left, int 
     button->setText(caption);
     button->setGeometry(left, top, width, height);
     button->setFocusPolicy(Qt::NoFocus);
+    FitSpeedButtonCaption(button);
     return button;
+}
+
+// The application's hint for a place under the mouse: the hint of the widget there or, when it
+// has none, of the nearest enclosing widget or window that has one.
+QString HintAt(const QWidget* widget) {
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        if (!widget->statusTip().isEmpty()) return widget->statusTip();
+    return {};
 }
 
 // Every handler that Qt calls through a connection reports what escapes it.
@@ -68,9 +81,7 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Velmar Factory Tester"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11); // 8 points on the bench PCs' screens
-    setFont(font);
+    setFont(StationFont()); // 8 points on the bench PCs' screens
 
     auto* client = new QWidget(this);
     auto* clientLayout = new QVBoxLayout(client);
@@ -103,6 +114,12 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     MF_StatusBar->setSizeGripEnabled(false);
     MF_StatusBar->setFixedHeight(StatusBarHeight);
     setStatusBar(MF_StatusBar);
+    MF_Label_LinkState = new QLabel(MF_StatusBar);
+    MF_Label_LinkState->setObjectName(QStringLiteral("MF_Label_LinkState"));
+    MF_Label_LinkState->setTextFormat(Qt::PlainText);
+    MF_Label_LinkState->setContentsMargins(6, 0, 6, 0);
+    MF_StatusBar->addPermanentWidget(MF_Label_LinkState);
+    ShowLinkState(QString::fromLatin1(PortClosedLinkText));
 
     BuildMenu();
 
@@ -219,9 +236,38 @@ void LoadStationSettings() {
 }
 
 bool TMF_Form_MainForm::eventFilter(QObject* watched, QEvent* event) {
-    // The application's hint: whatever status tip is shown anywhere in the station.
-    if (event->type() == QEvent::StatusTip) DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+    // The application's hint follows the mouse from widget to widget anywhere in the station.
+    // A widget's own status tips (sent as the mouse enters or leaves it) are replaced by this, as
+    // on leaving a child with a hint they would empty the bar over a parent that has one; the
+    // menus' tips for their items are shown as they come.
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) DisplayHint(HintAt(widget));
+        break;
+    case QEvent::Leave:
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            DisplayHint(widget->isWindow() ? QString() : HintAt(widget->parentWidget()));
+        break;
+    case QEvent::StatusTip:
+        if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched))
+            DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    default: break;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMF_Form_MainForm::ShowLinkState(const QString& text) {
+    if (MF_Label_LinkState->text() == text) return;
+    MF_Label_LinkState->setText(text);
+    const bool established = text == QString::fromLatin1(LinkTextEstablished);
+    QPalette colours = MF_Label_LinkState->palette();
+    colours.setColor(QPalette::WindowText, established ? QColor(0, 128, 0) : QColor(192, 0, 0));
+    MF_Label_LinkState->setPalette(colours);
+}
+
+void TMF_Form_MainForm::ShowLinkStateOfClosedPort() {
+    if (!SerialPortIsOpen()) ShowLinkState(QString::fromLatin1(PortClosedLinkText));
 }
 
 void TMF_Form_MainForm::DisplayHint(const QString& hint) {
@@ -235,7 +281,7 @@ void TMF_Form_MainForm::MF_SpeedButton_StartClick() {
 void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
     ResetKeyResults();
     if (TLarch_Form_Main && TLarch_Form_Main->TLarch_Label_ReadResult)
-        TLarch_Form_Main->TLarch_Label_ReadResult->setText(QStringLiteral("Read Result"));
+        SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult, QStringLiteral("Read Result"));
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {

@@ -7,6 +7,7 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -30,6 +31,8 @@ class TMF_Form_MainForm : public QMainWindow {
     QToolButton* MF_SpeedBtn_Cedar;
     QToolButton* MF_SpeedBtn_Larch;
     QStatusBar* MF_StatusBar;
+    // The link's status text at the right end of the status bar, beside the hint.
+    QLabel* MF_Label_LinkState;
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction* SaveTestRecord1;
@@ -52,6 +55,12 @@ class TMF_Form_MainForm : public QMainWindow {
     // Sets that model's toolbar button down and raises the others, without running a click
     // handler. A value that is no model leaves the buttons as they are.
     void SetModelButtonDown(int model);
+
+    // Shows the link's status text in the status bar: green while the link is established.
+    void ShowLinkState(const QString& text);
+    // After something that may have closed the port (Stop, a change of port): a closed port
+    // shows as such, not as the last state of its link.
+    void ShowLinkStateOfClosedPort();
 
     // The help window, once Help, Contents has made it.
     THelpWindow* HelpWindow() const { return helpWindow; }
@@ -85,6 +94,8 @@ class TMF_Form_MainForm : public QMainWindow {
 };
 
 extern TMF_Form_MainForm* MF_Form_MainForm;
+// What the status bar shows for the link while the port is closed.
+extern const char* const PortClosedLinkText;
 
 // Loads the settings file and hands the serial port its number, as the main window does when it
 // is made.

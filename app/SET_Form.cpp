@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -20,7 +21,8 @@ TSET_Form_Setup* SET_Form_Setup = nullptr;
 
 namespace {
 constexpr int ComPortItems = 4;
-}
+constexpr int SmallestDevicesFontSize = 8;
+} // namespace
 
 TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SetUpFixedDialog(this, QStringLiteral("Setup"), QSize(367, 300));
@@ -40,7 +42,8 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SET_BitBtn_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     SET_BitBtn_Cancel->setObjectName(QStringLiteral("SET_BitBtn_Cancel"));
     SET_BitBtn_Cancel->setGeometry(80, 256, 75, 25);
-    SET_BitBtn_Cancel->setAutoDefault(false);
+    // Enter presses the button that has the focus, and OK otherwise.
+    SET_BitBtn_Cancel->setAutoDefault(true);
 
     SET_BitBtn_OK = new QPushButton(QStringLiteral("OK"), this);
     SET_BitBtn_OK->setObjectName(QStringLiteral("SET_BitBtn_OK"));
@@ -57,6 +60,14 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     SET_Bevel1->setFrameShadow(QFrame::Sunken);
     SET_Bevel1->setGeometry(-1, 232, 370, 3);
 
+    SET_Label_Devices = new QLabel(this);
+    SET_Label_Devices->setObjectName(QStringLiteral("SET_Label_Devices"));
+    SET_Label_Devices->setTextFormat(Qt::PlainText);
+    SET_Label_Devices->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SET_Label_Devices->setWordWrap(true);
+    // The free space right of the port group and above the check box.
+    SET_Label_Devices->setGeometry(160, 8, 200, 148);
+
     setTabOrder(SET_RadioGrp_ComPort, SET_BitBtn_Cancel);
     setTabOrder(SET_BitBtn_Cancel, SET_BitBtn_OK);
     setTabOrder(SET_BitBtn_OK, SET_CheckBox_DebugMode);
@@ -66,6 +77,7 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     // The dialog closes after either button's handler, even when reopening the port failed.
     connect(SET_BitBtn_OK, &QPushButton::clicked, this, [this] {
         RunReportingExceptions([this] { SET_BitBtn_OKClick(); });
+        if (MF_Form_MainForm) MF_Form_MainForm->ShowLinkStateOfClosedPort();
         accept();
     });
     connect(SET_BitBtn_Cancel, &QPushButton::clicked, this, [this] {
@@ -103,17 +115,37 @@ void TSET_Form_Setup::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TSET_Form_Setup::ShowDeviceHints() {
+void TSET_Form_Setup::ShowDevices() {
     // Read afresh at every opening: a COMN link in the working directory may have changed.
+    // A long path may wrap after any of its slashes (a zero-width space there), never be cut.
+    // Paths too long for the space even so are shown in a smaller size, and past that with
+    // their middle left out, rather than running past the space's edge.
+    QStringList paths;
     for (int i = 0; i < ComPortItems; ++i)
-        comPortItems->button(i)->setStatusTip(
-            QStringLiteral("COM %1 opens %2")
-                .arg(i + 1)
-                .arg(QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1))));
+        paths << QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1));
+    const auto show = [&](auto shownPath) {
+        QStringList lines;
+        for (int i = 0; i < ComPortItems; ++i)
+            lines << QStringLiteral("COM %1 opens %2").arg(i + 1).arg(shownPath(paths[i]));
+        SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
+        return SET_Label_Devices->heightForWidth(SET_Label_Devices->width()) <= SET_Label_Devices->height();
+    };
+    const auto wrappable = [](QString path) {
+        return path.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    };
+    QFont font = this->font();
+    for (int size = font.pixelSize(); size >= SmallestDevicesFontSize; --size) {
+        font.setPixelSize(size);
+        SET_Label_Devices->setFont(font);
+        if (show(wrappable)) return;
+    }
+    const QFontMetrics metrics(font);
+    const int room = SET_Label_Devices->width() - metrics.horizontalAdvance(QStringLiteral("COM 4 opens "));
+    show([&](const QString& path) { return metrics.elidedText(path, Qt::ElideMiddle, room); });
 }
 
 void TSET_Form_Setup::FormShow() {
-    ShowDeviceHints();
+    ShowDevices();
     SetItemIndex(Dat.SettingsRecord.ComPortIndex);
     SET_CheckBox_DebugMode->setChecked(Dat.DebugMode != 0);
 }

@@ -7,6 +7,7 @@ class QButtonGroup;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 class TSET_Form_Setup : public QDialog {
@@ -19,6 +20,8 @@ class TSET_Form_Setup : public QDialog {
     QPushButton* SET_BitBtn_OK;
     QCheckBox* SET_CheckBox_DebugMode;
     QFrame* SET_Bevel1;
+    // The device that each port number opens on this machine, one line per item.
+    QLabel* SET_Label_Devices;
 
     // The radio group's selected item, -1 for none. An index above the last item selects the
     // last; one below 0 selects none.
@@ -36,8 +39,7 @@ class TSET_Form_Setup : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    // Each radio item's hint names the device its port number opens on this machine.
-    void ShowDeviceHints();
+    void ShowDevices();
 
     QButtonGroup* comPortItems;
 };

@@ -1,6 +1,5 @@
 #include "app/Station.h"
 
-#include "app/DemoSession.h"
 #include "app/FormsPanelView.h"
 #include "app/MainForm.h"
 #include "app/StationBridge.h"
@@ -20,6 +19,7 @@
 #include "platform/VelmarApplication.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <memory>
 
@@ -51,6 +51,9 @@ void CreateStation() {
                              std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
     MF_Form_MainForm = new TMF_Form_MainForm();
     MON_Form_Monitor = new TMON_Form_Monitor();
+    // The monitor's Stop closes the port (its own handler runs first).
+    QObject::connect(MON_Form_Monitor->MON_Btn_Stop, &QPushButton::clicked, MF_Form_MainForm,
+                     [] { MF_Form_MainForm->ShowLinkStateOfClosedPort(); });
     MF_Form_MainForm->show();
     TBirch_Form_Main = MakeMaximisedPanel<TTBirch_Form_Main>();
     TCedar_Form_Main = MakeMaximisedPanel<TTCedar_Form_Main>();
@@ -90,7 +93,6 @@ int RunStation() {
     }
     try {
         CreateStation();
-        StartDemoSessionIfAsked();
         QApplication::exec();
     } catch (...) {
         ReportException(std::current_exception());

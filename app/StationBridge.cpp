@@ -29,6 +29,7 @@ void StationBridge::MonitorAddTraceLine(const char* line, bool sent) {
 }
 void StationBridge::MonitorSetLinkText(const char* text) {
     ::MonitorSetLinkText(text);
+    if (MF_Form_MainForm) MF_Form_MainForm->ShowLinkState(QString::fromLatin1(text));
 }
 void StationBridge::Beep() {
     QApplication::beep();
@@ -40,7 +41,7 @@ void StationBridge::ShowWrongComPortMessage() {
 void StationBridge::SerialPortLost(const char* what) {
     const QString text = QString::fromUtf8(what);
     if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(text.section(QLatin1Char('\n'), 0, 0));
-    ::MonitorSetLinkText(PortLostLinkText);
+    MonitorSetLinkText(PortLostLinkText); // the monitor and the status bar's link field
     if (!reconnect) {
         reconnect = std::make_unique<PortReconnect>();
         reconnect->OnReconnected = [this] {

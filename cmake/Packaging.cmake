@@ -1,6 +1,6 @@
 # Installing the station, and its Debian package (make package, or cpack -G DEB in the build
-# folder). The programs go to bin/, the operator's guide to the package's doc folder, and the
-# desktop entry and icon where desktops look for them.
+# folder). The programs go to bin/, their manual pages to man1/, the guides to the package's doc
+# folder, and the desktop entry and icon where desktops look for them.
 include(GNUInstallDirs)
 
 foreach(program velmar-tester velmar-unitsim velmar-frames)
@@ -10,6 +10,9 @@ foreach(program velmar-tester velmar-unitsim velmar-frames)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.md ${PROJECT_SOURCE_DIR}/docs/unit-simulator.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmar-tester)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/velmar-tester.1 ${PROJECT_SOURCE_DIR}/docs/man/velmar-unitsim.1
+              ${PROJECT_SOURCE_DIR}/docs/man/velmar-frames.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.svg
@@ -27,9 +30,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The libraries the programs link (Qt 6 Core, Gui, Widgets, Serial Port and the C++ runtime) as
 # dpkg-shlibdeps finds them; the platform plugins that the window needs are loaded at run time
-# and so are named here.
+# and so are named here, as is the narrow sans face that stands in for the windows' font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

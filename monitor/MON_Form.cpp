@@ -10,13 +10,16 @@
 #include "monitor/TraceLogFile.h"
 #include "platform/FixedDialog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 TMON_Form_Monitor* MON_Form_Monitor = nullptr;
 
@@ -25,6 +28,7 @@ const char* const InvalidSendDataMessage = "Send Data contains invalid character
                                            "    ";
 
 namespace {
+constexpr int LinkStateFontSize = 16;
 QPushButton* Button(QWidget* parent, const char* caption, int top) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setGeometry(416, top, 75, 25);
@@ -44,6 +48,11 @@ TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
     MON_ListBox_CommsMsg->setUniformItemSizes(true);
     MON_ListBox_CommsMsg->setSelectionMode(QAbstractItemView::SingleSelection);
     MON_ListBox_CommsMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Trace lines are shown whole, however long: the list scrolls sideways instead.
+    MON_ListBox_CommsMsg->setTextElideMode(Qt::ElideNone);
+    MON_ListBox_CommsMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Selecting the newest line scrolls to it only while the operator has not scrolled away.
+    MON_ListBox_CommsMsg->setAutoScroll(false);
 
     MON_Btn_Start = Button(this, "Start", 24);
     MON_Btn_Stop = Button(this, "Stop", 64);
@@ -54,8 +63,7 @@ TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
     MON_Label_LinkState = new QLabel(QStringLiteral("Link Lost"), this);
     MON_Label_LinkState->setObjectName(QStringLiteral("MON_Label_LinkState"));
     MON_Label_LinkState->setTextFormat(Qt::PlainText);
-    QFont stateFont(QStringLiteral("MS Sans Serif"));
-    stateFont.setPixelSize(16);
+    QFont stateFont = StationFont(LinkStateFontSize);
     stateFont.setBold(true);
     MON_Label_LinkState->setFont(stateFont);
     MON_Label_LinkState->setGeometry(24, 344, 150, 20);
@@ -107,12 +115,28 @@ int TMON_Form_Monitor::SelectedRow() const {
 }
 
 void TMON_Form_Monitor::MonitorAddTraceLine(const QString& line) {
+    if (!showNewestTimer.isActive()) {
+        // The view has not yet laid out the lines of this pass: it still shows where it was.
+        const QScrollBar* bar = MON_ListBox_CommsMsg->verticalScrollBar();
+        followNewest = !isVisible() || bar->value() >= bar->maximum();
+        heldTopRow = followNewest ? 0 : MON_ListBox_CommsMsg->indexAt(QPoint(0, 0)).row();
+        droppedWhileHeld = 0;
+        showNewestTimer.start();
+    }
+    if (traceLines->rowCount() == TraceListModel::MaxLines) ++droppedWhileHeld;
     traceLines->Append(line);
-    if (!showNewestTimer.isActive()) showNewestTimer.start();
 }
 
 void TMON_Form_Monitor::MonitorSetLinkText(const QString& text) {
-    if (MON_Label_LinkState->text() != text) MON_Label_LinkState->setText(text);
+    if (MON_Label_LinkState->text() == text) return;
+    // The label cannot grow: the Send box follows it. A text too long for it at the status
+    // font's size is shown whole in a smaller size.
+    QFont font = StationFont(LinkStateFontSize);
+    font.setBold(true);
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > MON_Label_LinkState->width())
+        font.setPixelSize(font.pixelSize() - 1);
+    MON_Label_LinkState->setFont(font);
+    MON_Label_LinkState->setText(text);
 }
 
 void TMON_Form_Monitor::ShowNewestLine() {
@@ -120,12 +144,30 @@ void TMON_Form_Monitor::ShowNewestLine() {
     if (rows == 0) return;
     const QModelIndex newest = traceLines->index(rows - 1);
     MON_ListBox_CommsMsg->setCurrentIndex(newest);
-    if (isVisible()) MON_ListBox_CommsMsg->scrollTo(newest);
+    if (!isVisible()) return;
+    if (followNewest) {
+        MON_ListBox_CommsMsg->scrollTo(newest);
+    } else if (heldTopRow >= 0) {
+        // The full list moves its lines up as the oldest go: keep the same lines in view.
+        const int top = std::max(0, heldTopRow - droppedWhileHeld);
+        MON_ListBox_CommsMsg->scrollTo(traceLines->index(top), QAbstractItemView::PositionAtTop);
+    }
+    followNewest = true;
 }
 
 void TMON_Form_Monitor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    followNewest = true;
     ShowNewestLine();
+}
+
+void TMON_Form_Monitor::keyPressEvent(QKeyEvent* event) {
+    // The monitor has no Cancel button: Escape does nothing here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TMON_Form_Monitor::MON_Btn_StartClick() {

@@ -51,6 +51,7 @@ class TMON_Form_Monitor : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void ShowNewestLine();
@@ -60,6 +61,11 @@ class TMON_Form_Monitor : public QDialog {
     // Selecting and scrolling to the newest line is done once per pass of the event loop, however
     // many lines arrived in it.
     QTimer showNewestTimer;
+    // Taken at the first line of a pass: whether the view was at the newest line, and if not, the
+    // line at the top of the view and how many lines have since dropped off the full list.
+    bool followNewest = true;
+    int heldTopRow = 0;
+    int droppedWhileHeld = 0;
 };
 
 extern TMON_Form_Monitor* MON_Form_Monitor;

@@ -35,9 +35,28 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes) {
     return CountCells(shapes, [](int cell) { return Dat.KeyResults[cell] == ReleasedCell; });
 }
 
-TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes, int left,
-                                     int top)
-    : QLabel(parent), shapes(keyShapes) {
+QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, KeyNameOfCell keyName) {
+    // In the order of the panel's key table, which follows the drawing (the Larch's function
+    // keys before its keypad), rather than the order of the key codes.
+    std::bitset<KeyResultCells> named;
+    QStringList names;
+    for (const TKeyShape& key : shapes) {
+        const int cell = key.cell;
+        if (cell < 0 || cell >= KeyResultCells || Dat.KeyResults[cell] == ReleasedCell) continue;
+        if (named.test(static_cast<size_t>(cell))) continue;
+        named.set(static_cast<size_t>(cell));
+        const char* name = keyName ? keyName(cell) : nullptr;
+        // The echoed text without its "Key " in front: "F3", "9", "ON/OFF".
+        QString text = name ? QString::fromLatin1(name).trimmed() : QStringLiteral("key %1").arg(cell);
+        if (text.startsWith(QStringLiteral("Key "), Qt::CaseInsensitive)) text = text.mid(4);
+        names << text;
+    }
+    return names;
+}
+
+TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes,
+                                     KeyNameOfCell keyNameOfCell, int left, int top)
+    : QLabel(parent), shapes(keyShapes), keyName(keyNameOfCell) {
     setObjectName(QStringLiteral("KeyCoverageLabel"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -58,8 +77,14 @@ void TKeyCoverageLabel::Update() {
     seen = now;
     const int total = KeyCount(shapes);
     complete = total > 0 && now == total;
-    const QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
+    QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
+    if (!complete && total - now <= KeysNamedWhenLeft)
+        count +=
+            QStringLiteral(" \u2014 still: ") + KeysStillToPress(shapes, keyName).join(QStringLiteral(", "));
     setText(complete ? QStringLiteral("\u2713 ") + count : count);
+    // The label grows leftwards from the panel's corner as the names need it.
+    const int wanted = std::max(LabelWidth, sizeHint().width());
+    if (wanted != width()) setGeometry(geometry().right() + 1 - wanted, y(), wanted, height());
 
     QFont bold = font();
     bold.setBold(complete);

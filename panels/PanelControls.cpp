@@ -1,33 +1,28 @@
 #include "panels/PanelControls.h"
 
+#include "panels/CaptionLabel.h"
 #include "panels/TShape.h"
+#include "platform/SpeedButtonStyle.h"
+#include "platform/StationFont.h"
 
 #include <QFont>
-#include <QLabel>
 #include <QToolButton>
 
-#include <algorithm>
-
 QFont PanelFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
+    return StationFont();
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
-    auto* label = new QLabel(parent);
-    // Captions may carry bytes from the unit: never read them as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(left, top, width, height);
-    SetCaption(label, caption);
+    auto* label = new TCaptionLabel(parent, left, top, width, height);
+    label->SetCaption(caption);
     return label;
 }
 
 void SetCaption(QLabel* label, const QString& caption) {
-    if (!label) return;
-    label->setText(caption);
-    const int wanted = label->sizeHint().width();
-    if (wanted > label->width()) label->resize(wanted, label->height());
+    if (auto* captionLabel = dynamic_cast<TCaptionLabel*>(label))
+        captionLabel->SetCaption(caption);
+    else if (label)
+        label->setText(caption);
 }
 
 QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, int left, int top, int width,
@@ -37,6 +32,7 @@ QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, int left, 
     button->setGeometry(left, top, width, height);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCheckable(checkable);
+    FitSpeedButtonCaption(button);
     return button;
 }
 

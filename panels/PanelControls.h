@@ -13,7 +13,7 @@ enum class TShapeType;
 QFont PanelFont();
 
 // A label at a position; it grows to fit longer captions, as the panels' labels size
-// themselves to their text.
+// themselves to their text, and wraps what would pass its parent's edge.
 QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int width, int height);
 void SetCaption(QLabel* label, const QString& caption);
 

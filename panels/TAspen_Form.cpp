@@ -2,6 +2,7 @@
 
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
+#include "panels/Rxfunc_unit.h"
 
 TTAspen_Form_Main* TAspen_Form_Main = nullptr;
 
@@ -11,7 +12,8 @@ using K = TShapeType;
 } // namespace
 
 Qt::WindowFlags TTAspen_Form_Main::SubWindowFlags() {
-    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // No title bar and no title-bar controls: the panel always fills the workspace.
+    return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
 TTAspen_Form_Main::TTAspen_Form_Main(QWidget* parent) : QWidget(parent) {
@@ -38,5 +40,5 @@ TTAspen_Form_Main::TTAspen_Form_Main(QWidget* parent) : QWidget(parent) {
 
     KeyShapes = {{Shape3, 11}, {Shape4, 20}, {Shape5, 19}, {Shape9, 26}, {Shape12, 21}, {Shape14, 22}};
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, AspenKeyName, CoverageLeft, CoverageTop);
 }

@@ -2,11 +2,13 @@
 
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
+#include "panels/Rxfunc_unit.h"
 
 TTBirch_Form_Main* TBirch_Form_Main = nullptr;
 
 Qt::WindowFlags TTBirch_Form_Main::SubWindowFlags() {
-    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // No title bar and no title-bar controls: the panel always fills the workspace.
+    return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
 TTBirch_Form_Main::TTBirch_Form_Main(QWidget* parent) : QWidget(parent) {
@@ -32,5 +34,5 @@ TTBirch_Form_Main::TTBirch_Form_Main(QWidget* parent) : QWidget(parent) {
 
     KeyShapes = {{Shape3, 13}, {Shape4, 15},  {Shape5, 23},  {Shape6, 14},  {Shape7, 16}, {Shape8, 24},
                  {Shape9, 26}, {Shape10, 27}, {Shape11, 28}, {Shape12, 21}, {Shape13, 22}};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, BirchKeyName, CoverageLeft, CoverageTop);
 }

@@ -18,7 +18,8 @@ using K = TShapeType;
 } // namespace
 
 Qt::WindowFlags TTCedar_Form_Main::SubWindowFlags() {
-    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    // No title bar and no title-bar controls: the panel always fills the workspace.
+    return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
 TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
@@ -63,7 +64,7 @@ TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
                  {Shape10, 16}, {Shape11, 24}, {Shape12, 1},  {Shape13, 2}, {Shape14, 3}, {Shape15, 4},
                  {Shape16, 5},  {Shape17, 6},  {Shape18, 7},  {Shape19, 8}, {Shape20, 9}, {Shape21, 10},
                  {Shape22, 0},  {Shape23, 11}, {Shape24, 21}, {Shape25, 22}};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CedarKeyName, CoverageLeft, CoverageTop);
 
     TCedar_Panel = new QFrame(this);
     TCedar_Panel->setGeometry(336, 24, 201, 321);

@@ -32,7 +32,8 @@ QToolButton* GroupedSpeedButton(QWidget* parent, QActionGroup* group, const QStr
 } // namespace
 
 Qt::WindowFlags TTLarch_Form_Main::SubWindowFlags() {
-    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint;
+    // No title bar and no title-bar controls: the panel always fills the workspace.
+    return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
 TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
@@ -78,7 +79,7 @@ TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
                  {Shape13, 3},  {Shape14, 4},  {Shape15, 5}, {Shape16, 6},  {Shape17, 7},  {Shape18, 8},
                  {Shape19, 9},  {Shape20, 10}, {Shape21, 0}, {Shape22, 11}, {Shape23, 12}, {Shape25, 26},
                  {Shape28, 21}, {Shape29, 25}, {Shape30, 22}};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, LarchKeyName, CoverageLeft, CoverageTop);
 
     TLarch_Lbl_Volume = MakeLabel(this, QStringLiteral("00"), 77, 96, 12, 13);
 

@@ -1,15 +1,20 @@
 #include "platform/VelmarApplication.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/SpeedButtonStyle.h"
 
 #include <stdexcept>
 
 VelmarApplication::VelmarApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The application title names the program to the window system (its class) and to the
+    // message boxes; it is not made the display name, which Qt would append to every caption.
     setApplicationName(QString::fromLatin1(ApplicationTitle));
-    setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+    setStyle(new TSpeedButtonStyle); // the application owns it
 }
 
 bool VelmarApplication::notify(QObject* receiver, QEvent* event) {
+    // No control pops up a tip: hints go to the main window's status bar only.
+    if (event->type() == QEvent::ToolTip) return true;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -11,7 +11,9 @@ const char* const kUsage =
     "                      [--keepalive MS] [--drop P] [--corrupt P] [--delay MS] [--seed N]\n"
     "                      [--script FILE] [--verbose]\n"
     "commands on standard input: press K, release K, key K S, volume V, identity, send HEX...,\n"
-    "  show, stats, eeprom ADDR [COUNT], silent, talk, wait MS, wait link, quit\n";
+    "  show, stats, eeprom ADDR [COUNT], silent, talk, wait MS, wait link, quit\n"
+    "K is the key's code, a number (13 is F1 on a Larch); every model's codes are in\n"
+    "the unit simulator guide and man velmar-unitsim\n";
 
 std::optional<long> ParseNumber(const std::string& text, long min, long max) {
     if (text.empty()) return std::nullopt;

@@ -191,7 +191,8 @@ bool Simulator::Execute(const std::string& line, uint64_t now) {
         const long maxKey = Aspen() ? 31 : 255;
         const auto key = number(1, 0, maxKey);
         if (!key) {
-            Error(cmd + ": key code must be 0.." + std::to_string(maxKey));
+            Error(cmd + ": key code must be a number 0.." + std::to_string(maxKey) +
+                  " (each model's key codes are listed in the unit simulator guide)");
             return true;
         }
         long state = cmd == "press" ? 0 : 1;

@@ -9,16 +9,17 @@
 # quit). Leaving either program ends both.
 #
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) the same runs under Xvfb with a short
-# scripted session: the station presses Start by itself (VELMAR_DEMO_SCREENSHOT), the simulator
-# reports its identity and a few keys, and a picture of the station is saved to
-# BUILD_DIR/station.png.
+# scripted session: this script presses Start in the real window from outside (xdotool), the
+# simulator reports its identity and a few keys, and a picture of the station's window is saved
+# to BUILD_DIR/station.png.
 set -euo pipefail
 
 script=$(readlink -f "$0")
 build=$(cd "${1:-build}" && pwd)
 tester=$build/velmar-tester
 sim=$build/velmar-unitsim
-for program in "$tester" "$sim"; do
+export GRAB=$build/velmar-grab-window
+for program in "$tester" "$sim" "$GRAB"; do
     if [[ ! -x $program ]]; then
         echo "run-station: $program is missing; build it first (make build)" >&2
         exit 1
@@ -75,8 +76,12 @@ pids+=($!)
 exec 4>commands # keeps the simulator's input open between commands
 wait_for 10 test -L COM1 || { echo "run-station: the simulator made no COM1" >&2; exit 1; }
 
-VELMAR_DEMO_SCREENSHOT=$picture "$tester" &
+source "$(dirname "$script")/station-x11.sh"
+"$tester" &
 pids+=($!)
+main=$(x11_window "Velmar Factory Tester") || { echo "run-station: the station showed no window" >&2; exit 1; }
+sleep 0.5
+x11_keys "$main" alt+s # Start
 if ! wait_for 20 grep -q "LINK UP" sim.log; then
     echo "run-station: the link did not come up; simulator said:" >&2
     cat sim.log >&2
@@ -90,7 +95,8 @@ for key in 5 7 20; do
     sleep 0.3
 done
 echo "volume 4" >&4
-sleep 1.5 # at least two pictures after the last key
+sleep 0.5
+x11_grab "$main" "$picture"
 echo "show" >&4
 sleep 0.3
 echo "quit" >&4

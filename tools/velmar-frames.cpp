@@ -2,7 +2,8 @@
 // through the station's own receivers and prints each frame as the serial monitor traces it.
 //
 //   velmar-frames encode long|head HEX...
-//   velmar-frames decode long|head [--hex]     (line bytes on standard input)
+//   velmar-frames decode long|head [--hex] [--verbose]     (line bytes on standard input)
+//   velmar-frames --help
 #include "comms/COM_LVL00.h"
 #include "comms/StationUpcalls.h"
 
@@ -56,12 +57,65 @@ class PrintTraceLines : public StationUpcalls {
 
 void NoLink() {}
 
+constexpr const char* UsageLine =
+    "velmar-frames encode long|head HEX... | decode long|head [--hex] [--verbose] | --help";
+
 int Usage(const std::string& why) {
-    std::fprintf(
-        stderr,
-        "velmar-frames: %s (usage: velmar-frames encode long|head HEX... | decode long|head [--hex])\n",
-        why.c_str());
+    std::fprintf(stderr, "velmar-frames: %s (usage: %s)\n", why.c_str(), UsageLine);
     return 2;
+}
+
+int Help() {
+    std::printf("usage: %s\n\n"
+                "Frames a message as the station puts it on the line, or reads a captured line\n"
+                "through the station's own receivers.\n\n"
+                "  encode long|head HEX...  prints the frame of one message (its bytes in hexadecimal)\n"
+                "                           as a long frame of the numbered link or a head frame\n"
+                "  decode long|head         reads line bytes on standard input and prints each frame\n"
+                "                           that passes the checks, as the serial monitor traces it\n"
+                "    --hex                  the input is hexadecimal text instead of raw bytes\n"
+                "    --verbose              also reports each rejected frame and why, and ends with\n"
+                "                           the receiver's counters; the exit status is then 1 when\n"
+                "                           a frame was rejected\n"
+                "  --help                   shows this text\n\n"
+                "Exit status: 0 done, 1 a frame rejected (with --verbose), 2 bad arguments.\n",
+                UsageLine);
+    return 0;
+}
+
+// What the receiver's counters say changed, as a reason for the operator.
+struct Counter {
+    uint32_t TComLvl00Stats::*field;
+    const char* name;
+    bool rejects; // a frame was thrown away
+};
+constexpr Counter Counters[] = {
+    {&TComLvl00Stats::FramesReceived, "frames received", false},
+    {&TComLvl00Stats::BadFrameCheck, "bad frame check", true},
+    {&TComLvl00Stats::BadByteAfterDle, "bad byte after DLE", true},
+    {&TComLvl00Stats::OverlongFrame, "overlong frame", true},
+    {&TComLvl00Stats::RingFull, "ring full", true},
+    {&TComLvl00Stats::BadHeadKind, "bad head frame kind", true},
+    {&TComLvl00Stats::BadHeadChecksum, "bad head checksum", true},
+};
+
+// Reports the counters that rose while one byte went in; returns how many frames were rejected.
+uint32_t ReportRejects(const TComLvl00Stats& before, const TComLvl00Stats& after, size_t offset) {
+    uint32_t rejected = 0;
+    for (const Counter& c : Counters) {
+        const uint32_t rose = after.*c.field - before.*c.field;
+        if (!c.rejects || rose == 0) continue;
+        std::printf("rejected at byte %zu: %s\n", offset, c.name);
+        rejected += rose;
+    }
+    return rejected;
+}
+
+void PrintCounters(const TComLvl00Stats& stats) {
+    std::printf("counters:");
+    for (const Counter& c : Counters)
+        std::printf(" %s %u%s", c.name, stats.*c.field, &c == &Counters[std::size(Counters) - 1] ? "" : ",");
+    std::printf("\n");
 }
 
 int HexValue(char c) {
@@ -104,6 +158,8 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& out, std::string& e
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Help();
     if (argc < 3) return Usage("missing arguments");
     const std::string verb = argv[1];
     const std::string format = argv[2];
@@ -140,9 +196,12 @@ int main(int argc, char** argv) {
 
     if (verb == "decode") {
         bool hexInput = false;
+        bool verbose = false;
         for (int i = 3; i < argc; ++i) {
             if (std::string(argv[i]) == "--hex")
                 hexInput = true;
+            else if (std::string(argv[i]) == "--verbose")
+                verbose = true;
             else
                 return Usage(std::string("unknown option: ") + argv[i]);
         }
@@ -155,13 +214,27 @@ int main(int argc, char** argv) {
             bytes.assign(input.begin(), input.end());
         }
         trace.enabled = true;
-        // Feed in slices so that a long capture never asks more of the ring than a batch would.
-        constexpr size_t slice = 64;
-        for (size_t at = 0; at < bytes.size(); at += slice) {
-            const size_t n = std::min(slice, bytes.size() - at);
-            ReceiveBytesAndDrain(bytes.data() + at, static_cast<int>(n), head);
+        if (!verbose) {
+            // Feed in slices so that a long capture never asks more of the ring than a batch would.
+            constexpr size_t slice = 64;
+            for (size_t at = 0; at < bytes.size(); at += slice) {
+                const size_t n = std::min(slice, bytes.size() - at);
+                ReceiveBytesAndDrain(bytes.data() + at, static_cast<int>(n), head);
+            }
+            return 0;
         }
-        return 0;
+        // One byte at a time, so that each rejection is reported where it happened.
+        uint32_t rejected = 0;
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            const TComLvl00Stats before = ComLvl00.Stats;
+            ReceiveBytesAndDrain(&bytes[at], 1, head);
+            rejected += ReportRejects(before, ComLvl00.Stats, at);
+        }
+        const bool hunting =
+            head ? ComLvl00.HeadState == HeadRxState::Hunt : ComLvl00.LongState == LongRxState::Hunt;
+        if (!hunting) std::printf("incomplete frame at the end of the input\n");
+        PrintCounters(ComLvl00.Stats);
+        return rejected > 0 || !hunting ? 1 : 0;
     }
     return Usage("unknown command: " + verb);
 }

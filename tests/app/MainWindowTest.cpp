@@ -11,22 +11,27 @@
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 
+#include "comms/Com_lvl1.h"
+#include "panels/TShape.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSerialPort>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 QWidget* FrontPanel() {
@@ -71,8 +76,7 @@ TEST_F(MainWindowTest, AfterStartUpLarchInFrontNoModelAndPortClosed) {
     EXPECT_EQ(COM_LVL0_Serial->ApdComPort1->ComNumber(), 1); // no settings file: COM 1
     EXPECT_FALSE(MON_Form_Monitor->isVisible());
     EXPECT_FALSE(MF_Form_MainForm->SerialMonitor1->isVisible());
-    // The frame's caption, followed by the maximised child's as MDI frames show it.
-    EXPECT_TRUE(MF_Form_MainForm->windowTitle().startsWith("Velmar Factory Tester"));
+    EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
     EXPECT_EQ(QApplication::applicationDisplayName(), "VelmarFP");
     EXPECT_EQ(MF_Form_MainForm->centralWidget()->height() + MF_Form_MainForm->MF_StatusBar->height(), 434);
     EXPECT_EQ(MF_Form_MainForm->width(), 632);
@@ -268,4 +272,185 @@ TEST_F(MainWindowTest, SerialMonitorOpensModallyAndOnlyHides) {
     MF_Form_MainForm->SerialMonitor1Click();
     EXPECT_NE(MON_Form_Monitor, nullptr);
     EXPECT_FALSE(MON_Form_Monitor->isVisible());
+}
+
+namespace {
+// Moves the mouse to a point of a widget as the window system would, entering and leaving widgets
+// on the way.
+void MoveMouseTo(QWidget* widget, QPoint at) {
+    QTest::mouseMove(widget, at);
+    QApplication::processEvents();
+}
+
+QPoint CentreOf(const QWidget* widget) {
+    return widget->rect().center();
+}
+
+// A point of a widget over none of its children.
+QPoint BarePointOf(QWidget* widget) {
+    for (int y = 1; y < widget->height(); y += 3)
+        for (int x = 1; x < widget->width(); x += 3)
+            if (!widget->childAt(x, y)) return {x, y};
+    ADD_FAILURE() << "no bare point in " << widget->objectName().toStdString();
+    return {};
+}
+} // namespace
+
+// Leaving a control with a hint, or entering one without, shows the hint of the nearest enclosing
+// control or window that has one.
+TEST_F(MainWindowTest, HintFallsBackToTheEnclosingControlWhicheverWayTheMouseCame) {
+    QStatusBar* bar = MF_Form_MainForm->MF_StatusBar;
+    MF_Form_MainForm->MF_SpeedBtn_Cedar->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
+    TShape* key = nullptr;
+    for (TShape* shape : TCedar_Form_Main->findChildren<TShape*>())
+        if (!shape->statusTip().isEmpty()) key = shape;
+    ASSERT_NE(key, nullptr);
+    const QString panelHint = TCedar_Form_Main->statusTip();
+
+    MoveMouseTo(key, CentreOf(key));
+    EXPECT_EQ(bar->currentMessage(), key->statusTip());
+    MoveMouseTo(TCedar_Form_Main, BarePointOf(TCedar_Form_Main));
+    EXPECT_EQ(bar->currentMessage(), panelHint) << "from a key out onto the panel";
+
+    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    QLabel* label = TLarch_Form_Main->TLarch_Label_ReadResult;
+    ASSERT_TRUE(label->statusTip().isEmpty());
+    MoveMouseTo(TLarch_Form_Main->TLarch_Btn_Write, CentreOf(TLarch_Form_Main->TLarch_Btn_Write));
+    EXPECT_EQ(bar->currentMessage(), TLarch_Form_Main->TLarch_Btn_Write->statusTip());
+    MoveMouseTo(label, CentreOf(label));
+    EXPECT_FALSE(bar->currentMessage().isEmpty());
+    EXPECT_NE(bar->currentMessage(), TLarch_Form_Main->TLarch_Btn_Write->statusTip());
+    EXPECT_EQ(bar->currentMessage(), [&] {
+        for (QWidget* w = label; w; w = w->parentWidget())
+            if (!w->statusTip().isEmpty()) return w->statusTip();
+        return QString();
+    }()) << "from a control with a hint onto one without";
+
+    MoveMouseTo(MF_Form_MainForm->MF_Panel_Toolbar, QPoint(5, 5));
+    EXPECT_EQ(bar->currentMessage(), "") << "over the toolbar";
+
+    // Setup: an item, the group's frame around it, and the dialog, which has no hint. The main
+    // window steps aside, as the offscreen screen gives the mouse to the window that is under it.
+    MF_Form_MainForm->hide();
+    TSET_Form_Setup setup(MF_Form_MainForm);
+    setup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    QGroupBox* group = setup.SET_RadioGrp_ComPort;
+    QWidget* item = group->findChildren<QRadioButton*>().at(2);
+    MoveMouseTo(item, CentreOf(item));
+    EXPECT_EQ(bar->currentMessage(), "Specify the Serial Communications Port.");
+    MoveMouseTo(group, QPoint(3, group->height() - 3));
+    EXPECT_EQ(bar->currentMessage(), "Specify the Serial Communications Port.");
+    MoveMouseTo(&setup, BarePointOf(&setup));
+    EXPECT_EQ(bar->currentMessage(), "");
+    MoveMouseTo(group, QPoint(3, group->height() - 3));
+    EXPECT_EQ(bar->currentMessage(), "Specify the Serial Communications Port.");
+}
+
+TEST_F(MainWindowTest, NoControlPopsUpATip) {
+    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
+    for (QToolButton* button : {MF_Form_MainForm->MF_SpeedBtn_Aspen, MF_Form_MainForm->MF_SpeedBtn_Larch,
+                                TLarch_Form_Main->TLarch_SpeedBtn_RedLED}) {
+        MoveMouseTo(button, CentreOf(button));
+        QHelpEvent help(QEvent::ToolTip, CentreOf(button), button->mapToGlobal(CentreOf(button)));
+        QApplication::sendEvent(button, &help);
+        QApplication::processEvents();
+        EXPECT_FALSE(QToolTip::isVisible()) << button->text().toStdString();
+        QToolTip::hideText();
+    }
+}
+
+// The link's status text at the right of the status bar, beside the hint.
+TEST_F(MainWindowTest, LinkStateFieldShowsThePortAndTheLinkTextInColour) {
+    QLabel* field = MF_Form_MainForm->MF_Label_LinkState;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
+    EXPECT_EQ(field->text(), "Port closed");
+    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->geometry().contains(
+        field->mapTo(MF_Form_MainForm, field->rect().bottomRight())));
+    EXPECT_GT(field->mapTo(MF_Form_MainForm->MF_StatusBar, QPoint(0, 0)).x(), 632 / 2) << "at the right end";
+    EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()));
+
+    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return field->text().startsWith("Link Lost - "); }))
+        << field->text().toStdString();
+    EXPECT_EQ(field->text(), MON_Form_Monitor->MON_Label_LinkState->text());
+    const QColor lost = field->palette().color(QPalette::WindowText);
+    EXPECT_GT(lost.red(), 2 * lost.green());
+
+    // The hint panel is unchanged beside it.
+    MF_Form_MainForm->Exit1->showStatusText(MF_Form_MainForm->MainMenu1);
+    EXPECT_EQ(MF_Form_MainForm->MF_StatusBar->currentMessage(), "Exit the program.");
+    EXPECT_TRUE(field->isVisible());
+
+    MF_Form_MainForm->ShowLinkState(QString::fromLatin1(LinkTextEstablished));
+    const QColor up = field->palette().color(QPalette::WindowText);
+    EXPECT_GT(up.green(), 2 * up.red());
+
+    // The monitor's Stop closes the port: the field says so instead of keeping the link's state.
+    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
+    EXPECT_EQ(field->text(), "Port closed");
+    EXPECT_GT(field->palette().color(QPalette::WindowText).red(),
+              2 * field->palette().color(QPalette::WindowText).green());
+}
+
+// The front panel fills the workspace, and there is no title-bar control to shrink it with.
+TEST_F(MainWindowTest, PanelAlwaysFillsTheWorkspace) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
+    EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
+    const QWidget* corner = MF_Form_MainForm->MainMenu1->cornerWidget(Qt::TopRightCorner);
+    EXPECT_TRUE(!corner || !corner->isVisible()) << "title-bar controls in the menu bar";
+    for (QToolButton* model : {MF_Form_MainForm->MF_SpeedBtn_Aspen, MF_Form_MainForm->MF_SpeedBtn_Birch,
+                               MF_Form_MainForm->MF_SpeedBtn_Cedar, MF_Form_MainForm->MF_SpeedBtn_Larch}) {
+        model->click();
+        QMdiSubWindow* front = MF_Form_MainForm->MdiArea()->activeSubWindow();
+        ASSERT_NE(front, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(front->geometry(), MF_Form_MainForm->MdiArea()->viewport()->rect())
+            << model->text().toStdString();
+        EXPECT_TRUE(front->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
+        // Double-clicking where a title bar would be restores nothing.
+        QTest::mouseDClick(front, Qt::LeftButton, {}, QPoint(front->width() / 2, 2));
+        EXPECT_TRUE(front->isMaximized());
+    }
+}
+
+namespace {
+double MeanGrey(const QImage& image, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (area.width() * area.height());
+}
+} // namespace
+
+TEST_F(MainWindowTest, LatchedSpeedButtonsAreSunkenAndDarker) {
+    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton); // every panel made
+    int checked = 0;
+    for (QToolButton* button : MF_Form_MainForm->findChildren<QToolButton*>()) {
+        if (!button->isCheckable()) continue;
+        SCOPED_TRACE(button->text().toStdString());
+        const bool was = button->isChecked();
+        button->setChecked(false);
+        const QImage raised = button->grab().toImage();
+        button->setChecked(true);
+        const QImage latched = button->grab().toImage();
+        button->setChecked(was);
+        const double ratio = latched.width() / double(button->width());
+        const QRect face = QRect(QPoint(0, 0), latched.size()).adjusted(4, 4, -4, -4);
+        EXPECT_LT(MeanGrey(latched, face), MeanGrey(raised, face) - 40) << "face not clearly darker";
+        // Sunken: shadow along the top and left edge, light along the bottom and right.
+        const int edge = std::max(1, int(ratio));
+        const QRect top(0, 0, latched.width(), edge),
+            bottom(0, latched.height() - edge, latched.width(), edge);
+        const QRect left(0, 0, edge, latched.height()),
+            right(latched.width() - edge, 0, edge, latched.height());
+        EXPECT_LT(MeanGrey(latched, top), MeanGrey(latched, bottom) - 60);
+        EXPECT_LT(MeanGrey(latched, left), MeanGrey(latched, right) - 60);
+        ++checked;
+    }
+    EXPECT_GE(checked, 4) << "the model buttons at least";
 }

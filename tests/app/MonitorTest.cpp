@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -129,4 +130,80 @@ TEST_F(MonitorTest, StartTracesTheLinkAndStopKeepsTheLastStatusText) {
     LinkTimerExpired(0);
     EXPECT_EQ(MON_Form_Monitor->TraceLines()->rowCount(), rows);
     EXPECT_EQ(MON_Form_Monitor->MON_Label_LinkState->text(), lastText);
+}
+
+namespace {
+void AddLines(int from, int to) {
+    for (int i = from; i <= to; ++i)
+        MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
+                            TraceDirection::Received);
+}
+
+QString TopLine() {
+    QListView* list = MON_Form_Monitor->MON_ListBox_CommsMsg;
+    return list->indexAt(QPoint(2, 2)).data().toString();
+}
+} // namespace
+
+// Escape, while the operator types into Send, leaves the monitor open: it has no Cancel button.
+TEST_F(MonitorTest, EscapeDoesNothing) {
+    MON_Form_Monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MON_Form_Monitor));
+    MON_Form_Monitor->MON_Edit_SendData->setFocus();
+    QTest::keyClicks(MON_Form_Monitor->MON_Edit_SendData, "00 A9");
+    QTest::keyClick(MON_Form_Monitor->MON_Edit_SendData, Qt::Key_Escape);
+    QTest::keyClick(MON_Form_Monitor, Qt::Key_Escape);
+    EXPECT_TRUE(MON_Form_Monitor->isVisible());
+    EXPECT_EQ(MON_Form_Monitor->MON_Edit_SendData->text(), "00 A9");
+    MON_Form_Monitor->close();
+}
+
+// Scrolled up, the operator keeps reading the same lines while new ones arrive, also once the
+// full list drops its oldest; back at the bottom the view follows the newest again.
+TEST_F(MonitorTest, ViewStaysWhereTheOperatorScrolledUntilBackAtTheBottom) {
+    MON_Form_Monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MON_Form_Monitor));
+    QListView* list = MON_Form_Monitor->MON_ListBox_CommsMsg;
+    QScrollBar* bar = list->verticalScrollBar();
+    AddLines(1, 150);
+    ASSERT_TRUE(
+        WaitFor([&] { return MON_Form_Monitor->SelectedRow() == 149 && bar->value() == bar->maximum(); }));
+
+    list->scrollTo(MON_Form_Monitor->TraceLines()->index(100), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    ASSERT_EQ(TopLine(), "line 101");
+    for (int batch = 0; batch < 10; ++batch) { // 100 more lines, in several passes of the loop
+        AddLines(151 + 10 * batch, 160 + 10 * batch);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 199; }));
+    EXPECT_EQ(MON_Form_Monitor->TraceLines()->Line(199), "line 250");
+    EXPECT_EQ(TopLine(), "line 101") << "the view moved while the operator read";
+
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    AddLines(251, 260);
+    ASSERT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return bar->value() == bar->maximum() && TopLine() != "line 101";
+    }));
+    const QRect newest = list->visualRect(MON_Form_Monitor->TraceLines()->index(199));
+    EXPECT_TRUE(list->viewport()->rect().contains(newest)) << "the newest line is in view again";
+    MON_Form_Monitor->close();
+}
+
+// A trace line is never cut short or elided: a line wider than the list scrolls sideways.
+TEST_F(MonitorTest, LongTraceLinesAreShownWholeAndScrollSideways) {
+    MON_Form_Monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MON_Form_Monitor));
+    QListView* list = MON_Form_Monitor->MON_ListBox_CommsMsg;
+    AddLines(1, 3);
+    const QString longLine = QString::fromLatin1("00 C1 00 00 ").repeated(30) + "  R   ";
+    MonitorAddTraceLine(longLine.toLatin1().constData(), TraceDirection::Received);
+    ASSERT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 3; }));
+    QApplication::processEvents();
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    const int needed = list->fontMetrics().horizontalAdvance(longLine);
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
+    MON_Form_Monitor->close();
 }

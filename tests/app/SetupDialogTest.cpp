@@ -151,3 +151,31 @@ TEST_F(SetupDialogTest, OkClosesEvenWhenThePortCannotBeReopened) {
     EXPECT_EQ(boxes[0].title, "VelmarFP");
     EXPECT_TRUE(boxes[0].text.contains("No such file or directory"));
 }
+
+// Enter presses the button that has the focus, and OK wherever else the focus is.
+TEST_F(SetupDialogTest, EnterPressesTheFocusedButtonOrOk) {
+    struct Case {
+        const char* focus;
+        bool stored;
+    };
+    for (const Case c :
+         {Case{"Cancel", false}, Case{"OK", true}, Case{"item", true}, Case{"check box", true}}) {
+        Dat.SettingsRecord.ComPortIndex = 0;
+        COM_LVL0_Serial->ApdComPort1->SetComNumber(1);
+        auto dialog = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        Item(*dialog, 2)->setChecked(true);
+        QWidget* focus = c.focus == std::string("Cancel") ? static_cast<QWidget*>(dialog->SET_BitBtn_Cancel)
+                         : c.focus == std::string("OK")   ? static_cast<QWidget*>(dialog->SET_BitBtn_OK)
+                         : c.focus == std::string("item")
+                             ? static_cast<QWidget*>(Item(*dialog, 2))
+                             : static_cast<QWidget*>(dialog->SET_CheckBox_DebugMode);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focus->hasFocus()) << c.focus;
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible()) << c.focus;
+        EXPECT_EQ(dialog->result(), c.stored ? QDialog::Accepted : QDialog::Rejected) << c.focus;
+        EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, c.stored ? 2 : 0) << c.focus;
+        EXPECT_EQ(PortNumber(), c.stored ? 3 : 1) << c.focus;
+    }
+}

@@ -30,7 +30,6 @@ TEST(SingleInstanceTest, SecondCopyGivesWayAndCrashedCopyDoesNotLockOut) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.remove("VELMAR_DEMO_SCREENSHOT");
     first.setProcessEnvironment(env);
     first.setWorkingDirectory(dir.Path("."));
     first.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -24,12 +24,13 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
         TKeyCoverageLabel* label;
         const char* text;
     };
-    const Case cases[] = {{TAspen_Form_Main->KeyCoverage, "Keys 0 of 6"},
-                          {TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
-                          {TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
-                          {TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
+    const Case cases[] = {
+        {TAspen_Form_Main->KeyCoverage, "Keys 0 of 6 \u2014 still: Select, Down, Up, On/Off, PTT, Cradle"},
+        {TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
+        {TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
+        {TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
         EXPECT_FALSE(c.label->Complete());
         // In a corner of the drawing, over none of its shapes.
         for (const TShape* shape : c.label->parentWidget()->findChildren<TShape*>(Qt::FindDirectChildrenOnly))
@@ -43,7 +44,7 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
     PressAndRelease(RxBirchKeyReport, {13});
     EXPECT_EQ(TBirch_Form_Main->KeyCoverage->text(), "Keys 1 of 11");
     EXPECT_EQ(TLarch_Form_Main->KeyCoverage->text(), "Keys 1 of 27");
-    EXPECT_EQ(TAspen_Form_Main->KeyCoverage->text(), "Keys 0 of 6");
+    EXPECT_TRUE(TAspen_Form_Main->KeyCoverage->text().startsWith("Keys 0 of 6 \u2014 still: "));
 }
 
 TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
@@ -71,7 +72,7 @@ TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
     TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
     for (uint8_t cell : LarchCells)
         if (cell != 26) PressAndRelease(RxLarchKeyReport, {cell});
-    EXPECT_EQ(label->text(), "Keys 26 of 27");
+    EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
     EXPECT_FALSE(label->Complete());
     EXPECT_FALSE(label->font().bold());
 
@@ -84,5 +85,25 @@ TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
     LarchKey(26, 0); // pressed again: no longer seen released last
     EXPECT_FALSE(label->Complete());
     EXPECT_FALSE(label->font().bold());
-    EXPECT_EQ(label->text(), "Keys 26 of 27");
+    EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
+}
+
+// The names of the keys still to press appear once six or fewer remain, in the label's place.
+TEST_F(KeyCoverageTest, NamesTheLastSixKeysStillToPress) {
+    TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
+    const QRect corner = label->geometry();
+    // Every Larch key but the last seven: counted, not named.
+    for (uint8_t cell : LarchCells)
+        if (cell < 20) PressAndRelease(RxLarchKeyReport, {cell});
+    EXPECT_EQ(label->text(), "Keys 20 of 27");
+    PressAndRelease(RxLarchKeyReport, {20});
+    LarchKey(22, 0); // pressed and not yet released: still to press
+    // Named as the drawing orders them, not by key code.
+    const QString names = label->text();
+    EXPECT_EQ(names, QStringLiteral("Keys 21 of 27 \u2014 still: LEFT, RIGHT, ON/OFF, PTT, MICKEY, HOOK"));
+
+    // The text is whole, the label keeps its top right corner and stays inside the panel.
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(names));
+    EXPECT_EQ(label->geometry().topRight(), corner.topRight());
+    EXPECT_TRUE(TLarch_Form_Main->rect().contains(label->geometry()));
 }

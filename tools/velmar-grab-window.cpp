@@ -1,0 +1,30 @@
+// velmar-grab-window: saves a picture of one window of the running X display, as the window
+// system shows it (its frame and title bar are the window manager's and are not included).
+//
+//   velmar-grab-window WINDOW-ID FILE.png
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: velmar-grab-window WINDOW-ID FILE.png\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    bool ok = false;
+    const WId window = QString::fromLocal8Bit(argv[1]).toULongLong(&ok, 0);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!ok || !screen) {
+        std::fprintf(stderr, "velmar-grab-window: no window %s\n", argv[1]);
+        return 2;
+    }
+    const QPixmap picture = screen->grabWindow(window);
+    if (picture.isNull() || !picture.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        std::fprintf(stderr, "velmar-grab-window: could not save %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
