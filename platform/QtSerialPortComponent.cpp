@@ -25,6 +25,10 @@ bool IsHeldByAnotherProgram(const QSerialPort& port) {
 QtSerialPortComponent::QtSerialPortComponent(QObject* parent) : QObject(parent) {
     connect(&port, &QSerialPort::readyRead, this, &QtSerialPortComponent::HandleReadyRead);
     connect(&port, &QSerialPort::errorOccurred, this, &QtSerialPortComponent::HandleError);
+    writes.OnStalled = [this](const QString& reason) {
+        TellSerialPortLost(
+            this, QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), reason));
+    };
 }
 
 QtSerialPortComponent::~QtSerialPortComponent() {
@@ -86,7 +90,16 @@ void QtSerialPortComponent::PutChar(uint8_t byte) {
         if (!autoOpen) return;
         Open();
     }
-    port.putChar(static_cast<char>(byte));
+    const char c = static_cast<char>(byte);
+    writes.Write(&c, 1, false);
+}
+
+void QtSerialPortComponent::PutFrame(const uint8_t* bytes, int count) {
+    if (!port.isOpen()) {
+        if (!autoOpen) return;
+        Open();
+    }
+    writes.Write(reinterpret_cast<const char*>(bytes), count, true);
 }
 
 uint8_t QtSerialPortComponent::GetChar() {

@@ -3,6 +3,7 @@
 // raised while open, port number N on the device that a link named COMN in the working
 // directory points to, else /dev/ttyS<N-1>.
 #include "comms/SerialPortComponent.h"
+#include "platform/PortWriteAccounting.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -22,6 +23,7 @@ class QtSerialPortComponent : public QObject, public SerialPortComponent {
     void Close() override;
     bool IsOpen() const override;
     void PutChar(uint8_t byte) override;
+    void PutFrame(const uint8_t* bytes, int count) override;
     uint8_t GetChar() override;
     int CharReady() const override;
 
@@ -31,11 +33,14 @@ class QtSerialPortComponent : public QObject, public SerialPortComponent {
     // The device opened last (or being opened), for messages.
     QString DevicePath() const { return port.portName(); }
 
+    PortWriteAccounting& Writes() { return writes; }
+
   private:
     void HandleReadyRead();
     void HandleError(QSerialPort::SerialPortError error);
 
     QSerialPort port;
+    PortWriteAccounting writes{port};
     uint16_t comNumber = 1;
     bool autoOpen = false;
 };
