@@ -42,7 +42,6 @@ void PortWriteAccounting::Write(const char* bytes, qint64 count, bool handOver) 
     written += static_cast<uint64_t>(count);
     if (handOver && port.bytesToWrite() == 0) {
         const qint64 taken = HandOver(bytes, count);
-        if (taken > 0) told = false;
         bytes += taken;
         count -= taken;
     }
@@ -72,7 +71,6 @@ qint64 PortWriteAccounting::HandOver(const char* bytes, qint64 count) {
 }
 
 void PortWriteAccounting::HandleBytesWritten() {
-    told = false;
     if (port.bytesToWrite() == 0)
         stallTimer.stop();
     else
@@ -90,7 +88,9 @@ void PortWriteAccounting::Stall(const QString& reason) {
     // Thrown away first, so that closing does not wait for the device to drain its own buffer.
     port.clear(QSerialPort::Output);
     port.close();
-    if (told) return;
+    const bool again = told && sinceStall.isValid() && sinceStall.elapsed() < StallQuietMs;
+    sinceStall.start();
+    if (again) return;
     told = true;
     if (OnStalled) OnStalled(reason);
 }

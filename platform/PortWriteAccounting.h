@@ -4,7 +4,10 @@
 // so it never waits behind that pass's repaints. A port whose bytes stop leaving (a stalled
 // adapter, a far end that never reads) is stalled: once PendingBound bytes wait, or once written
 // bytes have not moved for the stall timeout. A stalled port is emptied and closed, the stall
-// counted, and told once through OnStalled; it is told again only after bytes have left since.
+// counted, and told through OnStalled. A port that stalls again soon after it has been opened
+// anew (a far end that never reads takes a few KiB after every reopening) is counted but not
+// told again until it has gone StallQuietMs without a stall, or the station closes it itself.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -21,6 +24,7 @@ class PortWriteAccounting : public QObject {
     // a hundred times the longest frame.
     static constexpr qint64 PendingBound = 4096;
     static constexpr int DefaultStallTimeoutMs = 3000;
+    static constexpr qint64 StallQuietMs = 60000;
 
     explicit PortWriteAccounting(QSerialPort& port, QObject* parent = nullptr);
 
@@ -36,8 +40,10 @@ class PortWriteAccounting : public QObject {
 
     void SetStallTimeoutMs(int ms) { stallTimer.setInterval(ms); }
 
-    // The first stall since bytes last left, with the reason for the operator; the port has been
-    // closed already.
+    // The station closes the port of its own accord: the next stall is told again.
+    void ForgetStall() { told = false; }
+
+    // A stall to tell, with the reason for the operator; the port has been closed already.
     std::function<void(const QString& reason)> OnStalled;
 
   private:
@@ -52,6 +58,7 @@ class PortWriteAccounting : public QObject {
     uint64_t dropped = 0;
     uint64_t stalls = 0;
     bool told = false;
+    QElapsedTimer sinceStall;
 };
 
 // Says once, after the current signal has been dealt with, that the port is closed: the

@@ -78,6 +78,7 @@ void QtSerialPortComponent::Open() {
 }
 
 void QtSerialPortComponent::Close() {
+    writes.ForgetStall();
     if (port.isOpen()) port.close();
 }
 

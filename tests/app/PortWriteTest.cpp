@@ -37,6 +37,16 @@ class PortWriteTest : public ::testing::Test {
     ~PortWriteTest() override { InstallUpcalls(nullptr); }
 
     void PutFrame() { port.PutFrame(Frame.data(), static_cast<int>(Frame.size())); }
+    // Frames into a far end that never reads, until the port gives up; the most that waited.
+    qint64 FillUntilClosed() {
+        qint64 most = 0;
+        PutFrame();
+        for (int i = 0; i < 100000 && port.IsOpen(); ++i) {
+            most = std::max(most, port.Writes().BytesPending());
+            PutFrame();
+        }
+        return most;
+    }
 
     ScratchDir dir;
     PtyPair pty;
@@ -77,12 +87,8 @@ TEST_F(PortWriteTest, FrameReachesTheDeviceBeforeTheEventLoopRunsAndIsAccountedF
 
 TEST_F(PortWriteTest, FarEndThatNeverReadsStallsAtTheBoundAndIsToldOnce) {
     PortWriteAccounting& writes = port.Writes();
-    qint64 mostPending = 0;
     // The pty's own buffer fills first, then the port's, up to the bound.
-    for (int i = 0; i < 100000 && port.IsOpen(); ++i) {
-        PutFrame();
-        mostPending = std::max(mostPending, writes.BytesPending());
-    }
+    const qint64 mostPending = FillUntilClosed();
     ASSERT_FALSE(port.IsOpen());
     EXPECT_LE(mostPending, PortWriteAccounting::PendingBound);
     EXPECT_GT(mostPending, PortWriteAccounting::PendingBound - static_cast<qint64>(Frame.size()));
@@ -99,23 +105,35 @@ TEST_F(PortWriteTest, FarEndThatNeverReadsStallsAtTheBoundAndIsToldOnce) {
     // Closed, it takes nothing more and says nothing more.
     const uint64_t writtenBefore = writes.BytesWritten();
     PutFrame();
+    EXPECT_EQ(writes.BytesWritten(), writtenBefore);
+
+    // Opened again by the next frame, the same far end stalls it again: counted, not told again.
+    port.SetAutoOpen(true);
+    FillUntilClosed();
+    EXPECT_EQ(writes.Stalls(), 2u);
+    // Closed by the station itself, the port's next stall is news again.
+    port.Close();
+    FillUntilClosed();
+    EXPECT_EQ(writes.Stalls(), 3u);
+    ASSERT_TRUE(WaitFor([&] { return upcalls.told.size() >= 2; }));
     bool loopRan = false;
     QTimer::singleShot(50, [&] { loopRan = true; });
     ASSERT_TRUE(WaitFor([&] { return loopRan; }));
-    EXPECT_EQ(writes.BytesWritten(), writtenBefore);
-    EXPECT_EQ(upcalls.told.size(), 1u);
+    EXPECT_EQ(upcalls.told.size(), 2u);
 }
 
 TEST_F(PortWriteTest, BytesThatStopMovingStallThePortAfterTheTimeout) {
     PortWriteAccounting& writes = port.Writes();
     writes.SetStallTimeoutMs(200);
-    // Just enough to fill the pty: a few frames wait in the port, far below the bound.
-    for (int i = 0; i < 100000 && writes.BytesPending() == 0; ++i)
-        PutFrame();
-    ASSERT_GT(writes.BytesPending(), 0);
-    ASSERT_LT(writes.BytesPending(), PortWriteAccounting::PendingBound);
-
-    ASSERT_TRUE(WaitFor([&] { return !upcalls.told.empty(); }));
+    // A frame at a time, whenever the port has nothing waiting: the pty fills (its buffer grows
+    // for a while after the first refusal), then a frame waits there, far below the bound.
+    qint64 mostPending = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (port.IsOpen() && writes.BytesPending() == 0) PutFrame();
+        mostPending = std::max(mostPending, writes.BytesPending());
+        return !upcalls.told.empty();
+    }));
+    EXPECT_LE(mostPending, static_cast<qint64>(Frame.size()));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(writes.Stalls(), 1u);
     EXPECT_NE(upcalls.told[0].find("have not left"), std::string::npos) << upcalls.told[0];
