@@ -1,10 +1,6 @@
 #include "platform/PortWriteAccounting.h"
 
-#include "comms/StationUpcalls.h"
-#include "platform/VelmarApplication.h"
-
 #include <QSerialPort>
-#include <QtDebug>
 
 #include <unistd.h>
 
@@ -90,17 +86,6 @@ void PortWriteAccounting::Stall(const QString& reason) {
     port.close();
     const bool again = told && sinceStall.isValid() && sinceStall.elapsed() < StallQuietMs;
     sinceStall.start();
-    if (again) return;
     told = true;
-    if (OnStalled) OnStalled(reason);
-}
-
-void TellSerialPortLost(QObject* context, const QString& what) {
-    qWarning().noquote() << what;
-    // Told after QSerialPort has finished reporting, so that a message box's nested loop never
-    // runs inside its signal.
-    QMetaObject::invokeMethod(
-        context,
-        [what] { RunReportingExceptions([&what] { Upcalls().SerialPortLost(what.toUtf8().constData()); }); },
-        Qt::QueuedConnection);
+    if (OnStalled) OnStalled(reason, !again);
 }

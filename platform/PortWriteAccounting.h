@@ -4,9 +4,9 @@
 // so it never waits behind that pass's repaints. A port whose bytes stop leaving (a stalled
 // adapter, a far end that never reads) is stalled: once PendingBound bytes wait, or once written
 // bytes have not moved for the stall timeout. A stalled port is emptied and closed, the stall
-// counted, and told through OnStalled. A port that stalls again soon after it has been opened
-// anew (a far end that never reads takes a few KiB after every reopening) is counted but not
-// told again until it has gone StallQuietMs without a stall, or the station closes it itself.
+// counted, and handed to OnStalled. A port that stalls again soon after it has been opened
+// anew (a far end that never reads takes a few KiB after every reopening) is handed on as not to
+// be told again, until it has gone StallQuietMs without a stall or the station closes it itself.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -43,8 +43,9 @@ class PortWriteAccounting : public QObject {
     // The station closes the port of its own accord: the next stall is told again.
     void ForgetStall() { told = false; }
 
-    // A stall to tell, with the reason for the operator; the port has been closed already.
-    std::function<void(const QString& reason)> OnStalled;
+    // Every stall, with the reason for the operator, once the port has been closed; tell is false
+    // for a stall that comes again soon after the last one.
+    std::function<void(const QString& reason, bool tell)> OnStalled;
 
   private:
     qint64 HandOver(const char* bytes, qint64 count);
@@ -60,7 +61,3 @@ class PortWriteAccounting : public QObject {
     bool told = false;
     QElapsedTimer sinceStall;
 };
-
-// Says once, after the current signal has been dealt with, that the port is closed: the
-// operator's message and the reopening attempts of a lost device.
-void TellSerialPortLost(QObject* context, const QString& what);

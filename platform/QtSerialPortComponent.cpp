@@ -25,10 +25,7 @@ bool IsHeldByAnotherProgram(const QSerialPort& port) {
 QtSerialPortComponent::QtSerialPortComponent(QObject* parent) : QObject(parent) {
     connect(&port, &QSerialPort::readyRead, this, &QtSerialPortComponent::HandleReadyRead);
     connect(&port, &QSerialPort::errorOccurred, this, &QtSerialPortComponent::HandleError);
-    writes.OnStalled = [this](const QString& reason) {
-        TellSerialPortLost(
-            this, QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), reason));
-    };
+    writes.OnStalled = [this](const QString& reason, bool tell) { PortLost(reason, tell); };
 }
 
 QtSerialPortComponent::~QtSerialPortComponent() {
@@ -125,10 +122,14 @@ void QtSerialPortComponent::HandleError(QSerialPort::SerialPortError error) {
     // errors for as long as it stays open: close it and say so once.
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!port.isOpen()) return;
-    const QString what =
-        QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), port.errorString());
+    PortLost(port.errorString(), true);
+}
+
+void QtSerialPortComponent::PortLost(const QString& reason, bool tell) {
+    const QString what = QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), reason);
     qWarning().noquote() << what;
-    port.close();
+    if (port.isOpen()) port.close();
+    if (!tell) return;
     // Told after QSerialPort has finished reporting, so that a message box's nested loop never
     // runs inside its signal.
     QMetaObject::invokeMethod(

@@ -38,6 +38,9 @@ class QtSerialPortComponent : public QObject, public SerialPortComponent {
   private:
     void HandleReadyRead();
     void HandleError(QSerialPort::SerialPortError error);
+    // The port has been closed under the station (a vanished device, bytes that do not leave):
+    // closed if it is not yet, and with tell, said to the station once the current signal is over.
+    void PortLost(const QString& reason, bool tell);
 
     QSerialPort port;
     PortWriteAccounting writes{port};
