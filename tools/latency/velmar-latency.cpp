@@ -8,12 +8,16 @@
 //   - for every key pressed and released, the time from the last byte of the key report written
 //     to the station to the first byte of its echo read back, beside the line time of both frames;
 //   - the station's processor time and wake-ups over a stretch with the link up and no keys;
-//   - its resident memory once the link is up, and after a given number of frames received;
+//   - its resident memory once the link is up, after a given number of frames received and after
+//     as many again (the trace log's fixed rings are first touched while they fill);
 //   - its resident memory while a far end floods it with link requests and never reads;
 // and then the platforms side by side, less the floor, as shares of the line time.
 //
-//   velmar-latency [--keys N] [--idle-seconds S] [--frames N] [--startups N] [--flood-seconds S]
-//                  [--offscreen-only]
+// Key reports go to the station no closer together than the line would carry them (--pace-ms,
+// the line time of a report and its echo); --pace-ms 0 sends each as soon as the last is answered.
+//
+//   velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N]
+//                  [--flood-seconds S] [--offscreen-only]
 #include "ChildStation.h"
 #include "LineTap.h"
 #include "ProcFigures.h"
@@ -46,6 +50,7 @@ constexpr double LineMsPerByte = 10.0 * 1000.0 / 19200.0; // 8N1: ten bits a byt
 
 struct Settings {
     int keys = 1000;
+    int paceMs = 22; // a key report and its echo take 22.4 ms on the line
     int idleSeconds = 60;
     long frames = 100000;
     int startups = 5;
@@ -64,6 +69,8 @@ bool Parse(int argc, char** argv, Settings& s) {
         const long v = std::strtol(argv[++i], nullptr, 10);
         if (a == "--keys")
             s.keys = static_cast<int>(v);
+        else if (a == "--pace-ms")
+            s.paceMs = static_cast<int>(v);
         else if (a == "--idle-seconds")
             s.idleSeconds = static_cast<int>(v);
         else if (a == "--frames")
@@ -174,8 +181,8 @@ struct PlatformRun {
     double idleCpu = 0;
     long idleWakeUps = 0;
     uint64_t idleFrames = 0;
-    ProcFigures atStart, atEnd;
-    uint64_t framesReceived = 0;
+    ProcFigures atStart, atFilled, atEnd;
+    uint64_t framesFilled = 0, framesReceived = 0;
     double floodSeconds = 0, floodRate = 0;
     FloodFigures unread;
 };
@@ -238,11 +245,19 @@ bool RunOnPlatform(const Settings& settings, const fs::path& root, int master, c
     ReadProcFigures(station.Pid(), run.atStart);
     const uint64_t framesAtStart = tap.framesToStation;
 
-    // Key latency.
+    // Key latency, the reports paced as the line would carry them: a pty has no baud rate, and
+    // back to back a report would meet the repaint that followed the last echo.
     tap.TakeSamples();
+    const auto pace = std::chrono::milliseconds(settings.paceMs);
+    auto lastReport = Clock::now() - pace;
+    auto keyEvent = [&](const char* verb, int key) {
+        std::this_thread::sleep_until(lastReport + pace);
+        lastReport = Clock::now();
+        return KeyThrough(sim, tap, verb, key);
+    };
     for (int i = 0; i < settings.keys; ++i) {
         const int key = PlainKey(i);
-        if (!KeyThrough(sim, tap, "press", key) || !KeyThrough(sim, tap, "release", key))
+        if (!keyEvent("press", key) || !keyEvent("release", key))
             return Fail(platform, ("key " + std::to_string(key) + " got no answer").c_str());
         sim.Lines();
     }
@@ -266,16 +281,24 @@ bool RunOnPlatform(const Settings& settings, const fs::path& root, int master, c
     run.idleCpu = idleTo.cpuSeconds - idleFrom.cpuSeconds;
     run.idleWakeUps = idleTo.voluntarySwitches - idleFrom.voluntarySwitches;
 
-    // Memory after many frames: presses and releases in batches, as fast as the link takes them.
-    const uint64_t framesWanted = framesAtStart + static_cast<uint64_t>(settings.frames);
+    // Memory after many frames: presses and releases, as fast as the link takes them, twice over.
+    auto framesThrough = [&](uint64_t wanted) {
+        for (long i = 0; tap.framesToStation < wanted; ++i) {
+            const int key = PlainKey(i);
+            if (!KeyThrough(sim, tap, "press", key) || !KeyThrough(sim, tap, "release", key)) return false;
+            if (i % 64 == 0) sim.Lines();
+            if (i % 1024 == 0) tap.TakeSamples();
+        }
+        return true;
+    };
     const auto floodFrom = Clock::now();
     const uint64_t floodFramesFrom = tap.framesToStation;
-    for (long i = 0; tap.framesToStation < framesWanted; ++i) {
-        const int key = PlainKey(i);
-        if (!KeyThrough(sim, tap, "press", key) || !KeyThrough(sim, tap, "release", key))
-            return Fail(platform, "the link stalled under the frames for the memory figure");
-        if (i % 64 == 0) sim.Lines();
-    }
+    if (!framesThrough(framesAtStart + static_cast<uint64_t>(settings.frames)))
+        return Fail(platform, "the link stalled under the frames for the memory figure");
+    ReadProcFigures(station.Pid(), run.atFilled);
+    run.framesFilled = tap.framesToStation - framesAtStart;
+    if (!framesThrough(framesAtStart + 2 * static_cast<uint64_t>(settings.frames)))
+        return Fail(platform, "the link stalled under the frames for the memory figure");
     run.floodSeconds = std::chrono::duration<double>(Clock::now() - floodFrom).count();
     run.floodRate = static_cast<double>(tap.framesToStation - floodFramesFrom) / run.floodSeconds;
     tap.TakeSamples();
@@ -315,9 +338,9 @@ void PrintRun(const Settings& settings, const PlatformRun& run) {
     const Summary rl = Summarise(run.reportLine), el = Summarise(run.pressEchoLine),
                   rel = Summarise(run.releaseEchoLine);
     const double lineMs = LineMsOf(run);
-    std::printf("Key reports, %d presses and %d releases (last byte of the report written -> first byte "
-                "read):\n",
-                settings.keys, settings.keys);
+    std::printf("Key reports, %d presses and %d releases, %d ms apart or more (last byte of the report "
+                "written -> first byte read):\n",
+                settings.keys, settings.keys, settings.paceMs);
     PrintSummary("echo of a press (\"Key N\")", run.pressEcho);
     PrintSummary("echo of a release (\" \")", run.releaseEcho);
     PrintSummary("echo, all", run.allEcho);
@@ -338,6 +361,8 @@ void PrintRun(const Settings& settings, const PlatformRun& run) {
 
     std::printf("Memory:\n");
     std::printf("  resident with the link up:         %6ld KiB\n", run.atStart.rssKiB);
+    std::printf("  resident after %llu frames received: %6ld KiB\n",
+                static_cast<unsigned long long>(run.framesFilled), run.atFilled.rssKiB);
     std::printf("  resident after %llu frames received: %6ld KiB (peak %ld KiB), %.1f s, %.0f frames/s\n",
                 static_cast<unsigned long long>(run.framesReceived), run.atEnd.rssKiB, run.atEnd.peakRssKiB,
                 run.floodSeconds, run.floodRate);
@@ -364,11 +389,11 @@ void PrintComparison(const Settings& settings, const std::vector<PlatformRun>& r
         std::printf("%-10s %7.3f ms %6.3f ms %8.3f ms %8.3f ms %8.2f%% %8.2f%% %8.3f%% %7ld KiB\n",
                     run.platform.c_str(), e.median, e.p99, ownMedian, ownP99, 100.0 * ownMedian / lineMs,
                     100.0 * ownP99 / lineMs, 100.0 * run.idleCpu / settings.idleSeconds,
-                    run.atEnd.rssKiB - run.atStart.rssKiB);
+                    run.atEnd.rssKiB - run.atFilled.rssKiB);
     }
     std::printf(
         "(the press echo; own = less the floor; line = %.2f ms, the report and its echo at 19200 baud; "
-        "RSS growth over %ld frames)\n",
+        "RSS growth over the second %ld frames)\n",
         runs.empty() ? 0.0 : LineMsOf(runs.front()), settings.frames);
     if (runs.size() >= 2) {
         const Summary a = Summarise(runs[0].pressEcho), b = Summarise(runs[1].pressEcho);
@@ -443,9 +468,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--station") == 0) return RunStationChild(argc, argv);
     Settings settings;
     if (!Parse(argc, argv, settings)) {
-        std::fprintf(stderr,
-                     "usage: velmar-latency [--keys N] [--idle-seconds S] [--frames N] [--startups N] "
-                     "[--flood-seconds S] [--offscreen-only]\n");
+        std::fprintf(
+            stderr,
+            "usage: velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N] "
+            "[--flood-seconds S] [--offscreen-only]\n");
         return 2;
     }
     return Measure(settings);
