@@ -44,7 +44,7 @@ bool ReadExactly(int fd, int count, Clock::time_point* firstAt) {
 }
 } // namespace
 
-std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBytes) {
+std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBytes, int paceMs) {
     std::vector<double> out;
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return out;
@@ -69,7 +69,7 @@ std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBy
     const std::vector<uint8_t> report(static_cast<size_t>(reportBytes), 0xAA);
     for (int i = 0; i < samples; ++i) {
         // As between two keys: the echo has gone back to sleep before the next report.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(2, paceMs)));
         const Clock::time_point writing = Clock::now();
         if (!WriteAll(master, report.data(), report.size())) break;
         const Clock::time_point written = Clock::now();

@@ -6,5 +6,6 @@
 // the wake-up of a process that waits in poll(): no program answers faster over a pty.
 #include <vector>
 
-// The times in milliseconds, one a report; empty when the pty or the child could not be made.
-std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBytes);
+// The times in milliseconds, one a report, the reports at least paceMs apart; empty when the pty
+// or the child could not be made.
+std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBytes, int paceMs);

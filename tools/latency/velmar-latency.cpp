@@ -8,8 +8,9 @@
 //   - for every key pressed and released, the time from the last byte of the key report written
 //     to the station to the first byte of its echo read back, beside the line time of both frames;
 //   - the station's processor time and wake-ups over a stretch with the link up and no keys;
-//   - its resident memory once the link is up, after a given number of frames received and after
-//     as many again (the trace log's fixed rings are first touched while they fill);
+//   - its resident memory once the link is up and after each of three runs of a given number of
+//     frames received (the trace log's fixed rings are touched for the first time while they
+//     fill, so the last run is the one that shows whether anything grows);
 //   - its resident memory while a far end floods it with link requests and never reads;
 // and then the platforms side by side, less the floor, as shares of the line time.
 //
@@ -181,8 +182,9 @@ struct PlatformRun {
     double idleCpu = 0;
     long idleWakeUps = 0;
     uint64_t idleFrames = 0;
-    ProcFigures atStart, atFilled, atEnd;
-    uint64_t framesFilled = 0, framesReceived = 0;
+    ProcFigures atStart, atEnd;
+    ProcFigures atStage[2];
+    uint64_t framesAtStage[2] = {}, framesReceived = 0;
     double floodSeconds = 0, floodRate = 0;
     FloodFigures unread;
 };
@@ -293,12 +295,13 @@ bool RunOnPlatform(const Settings& settings, const fs::path& root, int master, c
     };
     const auto floodFrom = Clock::now();
     const uint64_t floodFramesFrom = tap.framesToStation;
-    if (!framesThrough(framesAtStart + static_cast<uint64_t>(settings.frames)))
-        return Fail(platform, "the link stalled under the frames for the memory figure");
-    ReadProcFigures(station.Pid(), run.atFilled);
-    run.framesFilled = tap.framesToStation - framesAtStart;
-    if (!framesThrough(framesAtStart + 2 * static_cast<uint64_t>(settings.frames)))
-        return Fail(platform, "the link stalled under the frames for the memory figure");
+    for (uint64_t stage = 1; stage <= 3; ++stage) {
+        if (!framesThrough(framesAtStart + stage * static_cast<uint64_t>(settings.frames)))
+            return Fail(platform, "the link stalled under the frames for the memory figure");
+        if (stage == 3) break;
+        ReadProcFigures(station.Pid(), run.atStage[stage - 1]);
+        run.framesAtStage[stage - 1] = tap.framesToStation - framesAtStart;
+    }
     run.floodSeconds = std::chrono::duration<double>(Clock::now() - floodFrom).count();
     run.floodRate = static_cast<double>(tap.framesToStation - floodFramesFrom) / run.floodSeconds;
     tap.TakeSamples();
@@ -361,8 +364,9 @@ void PrintRun(const Settings& settings, const PlatformRun& run) {
 
     std::printf("Memory:\n");
     std::printf("  resident with the link up:         %6ld KiB\n", run.atStart.rssKiB);
-    std::printf("  resident after %llu frames received: %6ld KiB\n",
-                static_cast<unsigned long long>(run.framesFilled), run.atFilled.rssKiB);
+    for (int stage = 0; stage < 2; ++stage)
+        std::printf("  resident after %llu frames received: %6ld KiB\n",
+                    static_cast<unsigned long long>(run.framesAtStage[stage]), run.atStage[stage].rssKiB);
     std::printf("  resident after %llu frames received: %6ld KiB (peak %ld KiB), %.1f s, %.0f frames/s\n",
                 static_cast<unsigned long long>(run.framesReceived), run.atEnd.rssKiB, run.atEnd.peakRssKiB,
                 run.floodSeconds, run.floodRate);
@@ -389,11 +393,11 @@ void PrintComparison(const Settings& settings, const std::vector<PlatformRun>& r
         std::printf("%-10s %7.3f ms %6.3f ms %8.3f ms %8.3f ms %8.2f%% %8.2f%% %8.3f%% %7ld KiB\n",
                     run.platform.c_str(), e.median, e.p99, ownMedian, ownP99, 100.0 * ownMedian / lineMs,
                     100.0 * ownP99 / lineMs, 100.0 * run.idleCpu / settings.idleSeconds,
-                    run.atEnd.rssKiB - run.atFilled.rssKiB);
+                    run.atEnd.rssKiB - run.atStage[1].rssKiB);
     }
     std::printf(
         "(the press echo; own = less the floor; line = %.2f ms, the report and its echo at 19200 baud; "
-        "RSS growth over the second %ld frames)\n",
+        "RSS growth over the last %ld of three runs of frames)\n",
         runs.empty() ? 0.0 : LineMsOf(runs.front()), settings.frames);
     if (runs.size() >= 2) {
         const Summary a = Summarise(runs[0].pressEcho), b = Summarise(runs[1].pressEcho);
@@ -448,7 +452,8 @@ int Measure(const Settings& settings) {
     // The floor in the same run, with report and echo of the sizes the station's frames have.
     const int reportBytes = ok ? static_cast<int>(Summarise(runs.front().reportLine).median) : 19;
     const int echoBytes = ok ? static_cast<int>(Summarise(runs.front().pressEchoLine).median) : 24;
-    const std::vector<double> floor = MeasurePtyEchoFloor(2 * settings.keys, reportBytes, echoBytes);
+    const std::vector<double> floor =
+        MeasurePtyEchoFloor(2 * settings.keys, reportBytes, echoBytes, settings.paceMs);
 
     x.Stop();
     close(master);
