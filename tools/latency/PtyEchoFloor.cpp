@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace {
 // Reads whole reports from fd and answers each; ends when the far end closes.
@@ -44,21 +43,15 @@ bool ReadExactly(int fd, int count, Clock::time_point* firstAt) {
 }
 } // namespace
 
-std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBytes, int paceMs) {
-    std::vector<double> out;
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return out;
+PtyEchoFloor::PtyEchoFloor(int report, int echo) : reportBytes(report), echoBytes(echo) {
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
     termios tio{};
     tcgetattr(slave, &tio);
     cfmakeraw(&tio);
     tcsetattr(slave, TCSANOW, &tio);
     const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0) {
-        close(master);
-        close(slave);
-        return out;
-    }
+    child = fork();
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
@@ -66,21 +59,25 @@ std::vector<double> MeasurePtyEchoFloor(int samples, int reportBytes, int echoBy
         Echo(slave, reportBytes, echoBytes);
     }
     close(slave);
-    const std::vector<uint8_t> report(static_cast<size_t>(reportBytes), 0xAA);
-    for (int i = 0; i < samples; ++i) {
-        // As between two keys: the echo has gone back to sleep before the next report.
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(2, paceMs)));
-        const Clock::time_point writing = Clock::now();
-        if (!WriteAll(master, report.data(), report.size())) break;
-        const Clock::time_point written = Clock::now();
-        Clock::time_point first;
-        if (!ReadExactly(master, echoBytes, &first)) break;
-        // Left out as the station's samples are: this thread lost the processor around the write.
-        if (std::chrono::duration<double, std::milli>(written - writing).count() > 0.05) continue;
-        out.push_back(std::chrono::duration<double, std::milli>(first - written).count());
+}
+
+PtyEchoFloor::~PtyEchoFloor() {
+    if (master >= 0) close(master);
+    if (child > 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
     }
-    close(master);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    return out;
+}
+
+bool PtyEchoFloor::Sample() {
+    if (child <= 0) return false;
+    const std::vector<uint8_t> report(static_cast<size_t>(reportBytes), 0xAA);
+    const Clock::time_point writing = Clock::now();
+    if (!WriteAll(master, report.data(), report.size())) return false;
+    const Clock::time_point written = Clock::now();
+    Clock::time_point first;
+    if (!ReadExactly(master, echoBytes, &first)) return false;
+    if (std::chrono::duration<double, std::milli>(written - writing).count() <= 0.05)
+        times.push_back(std::chrono::duration<double, std::milli>(first - written).count());
+    return true;
 }

@@ -2,8 +2,9 @@
 // with --station, see StationChild.h) runs in a scratch directory whose COM1 is a pty of ours;
 // the simulator plays a Larch on its own pty; this program relays between the two and
 // time-stamps the frames as they pass (LineTap.h). The station runs offscreen, then on an X
-// server of our own (Xvfb, when it is on the PATH), and a plain pty echo gives the floor under
-// both (PtyEchoFloor.h), all in one run. For each platform it prints:
+// server of our own (Xvfb, when it is on the PATH), all in one run. Between the key reports a
+// plain pty echo (PtyEchoFloor.h) gives the floor under them, on the same machine at the same
+// time. For each platform it prints:
 //   - the time from process start to the main window's first paint, over several start-ups;
 //   - for every key pressed and released, the time from the last byte of the key report written
 //     to the station to the first byte of its echo read back, beside the line time of both frames;
@@ -48,6 +49,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr double LineMsPerByte = 10.0 * 1000.0 / 19200.0; // 8N1: ten bits a byte
+// The floor's report and echo have the sizes of a key report and the echo of a press.
+constexpr int FloorReportBytes = 19, FloorEchoBytes = 24;
 
 struct Settings {
     int keys = 1000;
@@ -178,6 +181,7 @@ struct PlatformRun {
     std::string platform;
     std::vector<double> toMain, toApp, toCreated, toPaint;
     std::vector<double> pressEcho, releaseEcho, allEcho, ack, reportLine, pressEchoLine, releaseEchoLine;
+    std::vector<double> floor;
     int doubtful = 0;
     double idleCpu = 0;
     long idleWakeUps = 0;
@@ -248,11 +252,16 @@ bool RunOnPlatform(const Settings& settings, const fs::path& root, int master, c
     const uint64_t framesAtStart = tap.framesToStation;
 
     // Key latency, the reports paced as the line would carry them: a pty has no baud rate, and
-    // back to back a report would meet the repaint that followed the last echo.
+    // back to back a report would meet the repaint that followed the last echo. Halfway between
+    // two reports, when the station has gone back to waiting, one sample of the floor.
+    PtyEchoFloor floor(FloorReportBytes, FloorEchoBytes);
+    if (!floor.Started()) return Fail(platform, "cannot start the pty echo floor");
     tap.TakeSamples();
     const auto pace = std::chrono::milliseconds(settings.paceMs);
     auto lastReport = Clock::now() - pace;
     auto keyEvent = [&](const char* verb, int key) {
+        std::this_thread::sleep_until(lastReport + pace / 2);
+        if (!floor.Sample()) return false;
         std::this_thread::sleep_until(lastReport + pace);
         lastReport = Clock::now();
         return KeyThrough(sim, tap, verb, key);
@@ -263,6 +272,7 @@ bool RunOnPlatform(const Settings& settings, const fs::path& root, int master, c
             return Fail(platform, ("key " + std::to_string(key) + " got no answer").c_str());
         sim.Lines();
     }
+    run.floor = floor.Times();
     for (const KeySample& s : tap.TakeSamples()) {
         if (s.stampDoubtful) ++run.doubtful;
         if (s.echoMs < 0 || s.stampDoubtful) continue;
@@ -348,6 +358,7 @@ void PrintRun(const Settings& settings, const PlatformRun& run) {
     PrintSummary("echo of a release (\" \")", run.releaseEcho);
     PrintSummary("echo, all", run.allEcho);
     PrintSummary("link acknowledge, all", run.ack);
+    PrintSummary("pty echo floor, between the reports", run.floor);
     std::printf("  %d sample(s) left out: the relay lost the processor while writing the report\n",
                 run.doubtful);
     std::printf("  line time at 19200 baud: key report %.0f bytes = %.2f ms, press echo %.0f bytes = %.2f ms "
@@ -379,35 +390,35 @@ void PrintRun(const Settings& settings, const PlatformRun& run) {
 }
 
 // The goals as ratios, every figure from this one run.
-void PrintComparison(const Settings& settings, const std::vector<PlatformRun>& runs,
-                     const std::vector<double>& floor) {
-    const Summary f = Summarise(floor);
+void PrintComparison(const Settings& settings, const std::vector<PlatformRun>& runs) {
     std::printf("\n=== side by side ===\n");
-    std::printf("pty echo floor, %zu samples: median %.3f  p99 %.3f ms\n", floor.size(), f.median, f.p99);
-    std::printf("%-10s %9s %9s %11s %11s %9s %9s %9s %11s\n", "platform", "median", "p99", "own median",
-                "own p99", "own/line", "p99/line", "idle CPU", "RSS growth");
+    std::printf("%-10s %9s %9s %12s %12s %11s %11s %9s %9s %9s %11s\n", "platform", "median", "p99",
+                "floor median", "floor p99", "own median", "own p99", "own/line", "p99/line", "idle CPU",
+                "RSS growth");
     for (const PlatformRun& run : runs) {
-        const Summary e = Summarise(run.pressEcho);
+        const Summary e = Summarise(run.pressEcho), f = Summarise(run.floor);
         const double lineMs = LineMsOf(run);
         const double ownMedian = e.median - f.median, ownP99 = e.p99 - f.p99;
-        std::printf("%-10s %7.3f ms %6.3f ms %8.3f ms %8.3f ms %8.2f%% %8.2f%% %8.3f%% %7ld KiB\n",
-                    run.platform.c_str(), e.median, e.p99, ownMedian, ownP99, 100.0 * ownMedian / lineMs,
-                    100.0 * ownP99 / lineMs, 100.0 * run.idleCpu / settings.idleSeconds,
-                    run.atEnd.rssKiB - run.atStage[1].rssKiB);
+        std::printf(
+            "%-10s %6.3f ms %6.3f ms %9.3f ms %9.3f ms %8.3f ms %8.3f ms %8.2f%% %8.2f%% %8.3f%% %7ld KiB\n",
+            run.platform.c_str(), e.median, e.p99, f.median, f.p99, ownMedian, ownP99,
+            100.0 * ownMedian / lineMs, 100.0 * ownP99 / lineMs, 100.0 * run.idleCpu / settings.idleSeconds,
+            run.atEnd.rssKiB - run.atStage[1].rssKiB);
     }
-    std::printf(
-        "(the press echo; own = less the floor; line = %.2f ms, the report and its echo at 19200 baud; "
-        "RSS growth over the last %ld of three runs of frames)\n",
-        runs.empty() ? 0.0 : LineMsOf(runs.front()), settings.frames);
+    std::printf("(the press echo; floor = the pty echo between the same reports; own = less the floor; line "
+                "= %.2f ms, the report and its echo at 19200 baud; "
+                "RSS growth over the last %ld of three runs of frames)\n",
+                runs.empty() ? 0.0 : LineMsOf(runs.front()), settings.frames);
     if (runs.size() >= 2) {
         const Summary a = Summarise(runs[0].pressEcho), b = Summarise(runs[1].pressEcho);
+        const Summary fa = Summarise(runs[0].floor), fb = Summarise(runs[1].floor);
         std::printf("%s / %s: median %.2f x, p99 %.2f x", runs[1].platform.c_str(), runs[0].platform.c_str(),
                     b.median / a.median, b.p99 / a.p99);
         // Less the floor only where both stand above it: below it the station's share is lost in the noise.
-        if (a.median > f.median && b.median > f.median)
-            std::printf("; own median %.2f x", (b.median - f.median) / (a.median - f.median));
-        if (a.p99 > f.p99 && b.p99 > f.p99)
-            std::printf("; own p99 %.2f x", (b.p99 - f.p99) / (a.p99 - f.p99));
+        if (a.median > fa.median && b.median > fb.median)
+            std::printf("; own median %.2f x", (b.median - fb.median) / (a.median - fa.median));
+        if (a.p99 > fa.p99 && b.p99 > fb.p99)
+            std::printf("; own p99 %.2f x", (b.p99 - fb.p99) / (a.p99 - fa.p99));
         std::printf("\n");
     }
 }
@@ -449,12 +460,6 @@ int Measure(const Settings& settings) {
             break;
         }
     }
-    // The floor in the same run, with report and echo of the sizes the station's frames have.
-    const int reportBytes = ok ? static_cast<int>(Summarise(runs.front().reportLine).median) : 19;
-    const int echoBytes = ok ? static_cast<int>(Summarise(runs.front().pressEchoLine).median) : 24;
-    const std::vector<double> floor =
-        MeasurePtyEchoFloor(2 * settings.keys, reportBytes, echoBytes, settings.paceMs);
-
     x.Stop();
     close(master);
     close(slave);
@@ -464,7 +469,7 @@ int Measure(const Settings& settings) {
 
     for (const PlatformRun& run : runs)
         PrintRun(settings, run);
-    PrintComparison(settings, runs, floor);
+    PrintComparison(settings, runs);
     return 0;
 }
 } // namespace
