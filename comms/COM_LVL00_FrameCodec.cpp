@@ -17,9 +17,7 @@ constexpr std::array<uint16_t, 256> MakeFrameCheckTable() {
 constexpr std::array<uint16_t, 256> FrameCheckTable = MakeFrameCheckTable();
 
 void WriteFrame(int length) {
-    SerialPortComponent& port = *COM_LVL0_Serial->ApdComPort1;
-    for (int i = 0; i < length; ++i)
-        port.PutChar(ComLvl00.TransmitFrameBuffer[i]);
+    COM_LVL0_Serial->ApdComPort1->PutFrame(ComLvl00.TransmitFrameBuffer, length);
 }
 
 constexpr char HexDigits[] = "0123456789ABCDEF";

@@ -1,7 +1,7 @@
 #pragma once
-// The serial port component as the station sees it: opened and closed by port number, one byte
-// in or out at a time, and a characters-available event. Production plugs in the Qt version
-// from platform/; tests plug in a fake.
+// The serial port component as the station sees it: opened and closed by port number, bytes in
+// one at a time, out one at a time or a whole frame at once, and a characters-available event.
+// Production plugs in the Qt version from platform/; tests plug in a fake.
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -38,6 +38,12 @@ class SerialPortComponent {
     virtual bool IsOpen() const = 0;
 
     virtual void PutChar(uint8_t byte) = 0;
+    // A whole frame, handed to the device before the call returns where the component can do
+    // that. The default puts it byte by byte.
+    virtual void PutFrame(const uint8_t* bytes, int count) {
+        for (int i = 0; i < count; ++i)
+            PutChar(bytes[i]);
+    }
     // Next received byte; only called while CharReady() is above 0.
     virtual uint8_t GetChar() = 0;
     virtual int CharReady() const = 0;

@@ -24,6 +24,7 @@ bool IsHeldByAnotherProgram(const QSerialPort& port) {
 QtSerialPortComponent::QtSerialPortComponent(QObject* parent) : QObject(parent) {
     connect(&port, &QSerialPort::readyRead, this, &QtSerialPortComponent::HandleReadyRead);
     connect(&port, &QSerialPort::errorOccurred, this, &QtSerialPortComponent::HandleError);
+    writes.OnStalled = [this](const QString& reason, bool tell) { PortStalled(reason, tell); };
 }
 
 QtSerialPortComponent::~QtSerialPortComponent() {
@@ -73,6 +74,7 @@ void QtSerialPortComponent::Open() {
 
 void QtSerialPortComponent::Close() {
     lost.reset(); // closed on purpose: the next opening resolves the name afresh
+    writes.ForgetStall();
     if (port.isOpen()) port.close();
 }
 
@@ -86,7 +88,16 @@ void QtSerialPortComponent::PutChar(uint8_t byte) {
         if (!autoOpen || lost) return;
         Open();
     }
-    port.putChar(static_cast<char>(byte));
+    const char c = static_cast<char>(byte);
+    writes.Write(&c, 1, false);
+}
+
+void QtSerialPortComponent::PutFrame(const uint8_t* bytes, int count) {
+    if (!port.isOpen()) {
+        if (!autoOpen || lost) return;
+        Open();
+    }
+    writes.Write(reinterpret_cast<const char*>(bytes), count, true);
 }
 
 uint8_t QtSerialPortComponent::GetChar() {
@@ -112,9 +123,23 @@ void QtSerialPortComponent::HandleError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!port.isOpen()) return;
     const QString what = PortLostText(comNumber, route, port.errorString());
-    qWarning().noquote() << what;
     port.close();
     lost = route;
+    TellPortLost(what);
+}
+
+void QtSerialPortComponent::PortStalled(const QString& reason, bool tell) {
+    // The device is still there: it is opened again through the name as at Start.
+    const QString what = QStringLiteral("COM%1 (%2) closed: %3").arg(comNumber).arg(port.portName(), reason);
+    if (port.isOpen()) port.close();
+    if (tell)
+        TellPortLost(what);
+    else
+        qWarning().noquote() << what;
+}
+
+void QtSerialPortComponent::TellPortLost(const QString& what) {
+    qWarning().noquote() << what;
     // Told after QSerialPort has finished reporting, so that a message box's nested loop never
     // runs inside its signal.
     QMetaObject::invokeMethod(

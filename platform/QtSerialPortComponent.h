@@ -5,6 +5,7 @@
 // A port whose device has gone is opened again only through the name it was opened by.
 #include "comms/SerialPortComponent.h"
 #include "platform/PortPath.h"
+#include "platform/PortWriteAccounting.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -26,6 +27,7 @@ class QtSerialPortComponent : public QObject, public SerialPortComponent {
     void Close() override;
     bool IsOpen() const override;
     void PutChar(uint8_t byte) override;
+    void PutFrame(const uint8_t* bytes, int count) override;
     uint8_t GetChar() override;
     int CharReady() const override;
 
@@ -38,11 +40,18 @@ class QtSerialPortComponent : public QObject, public SerialPortComponent {
     // Whether the open port's device has gone and the port waits to be opened again.
     bool Lost() const { return lost.has_value(); }
 
+    PortWriteAccounting& Writes() { return writes; }
+
   private:
     void HandleReadyRead();
     void HandleError(QSerialPort::SerialPortError error);
+    // Bytes that do not leave: the port is closed, and with tell, said to the station.
+    void PortStalled(const QString& reason, bool tell);
+    // Said to the station once the current signal is over.
+    void TellPortLost(const QString& what);
 
     QSerialPort port;
+    PortWriteAccounting writes{port};
     uint16_t comNumber = 1;
     bool autoOpen = false;
     PortRoute route;               // how the open port was reached

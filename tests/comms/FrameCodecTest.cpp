@@ -44,6 +44,8 @@ TEST_F(FrameCodec, LongFramesOnTheLineAndInTheTrace) {
         if (*c.line) {
             EXPECT_EQ(HexString(line), c.line);
         }
+        EXPECT_EQ(stack.port->TakeFrameSizes(), std::vector<int>{static_cast<int>(line.size())})
+            << "a frame goes to the port in one hand-over";
         ASSERT_EQ(stack.upcalls.traceLines.size(), 1u);
         EXPECT_EQ(stack.upcalls.traceLines[0], c.trace);
     }
@@ -93,7 +95,9 @@ TEST_F(FrameCodec, HeadFrames) {
         SCOPED_TRACE(c.message);
         stack.upcalls.traceLines.clear();
         ASSERT_TRUE(SendShortFrame(Message(c.message).data()));
-        EXPECT_EQ(HexString(stack.port->TakeWritten()), c.line);
+        const std::vector<uint8_t> line = stack.port->TakeWritten();
+        EXPECT_EQ(HexString(line), c.line);
+        EXPECT_EQ(stack.port->TakeFrameSizes(), std::vector<int>{static_cast<int>(line.size())});
         ASSERT_EQ(stack.upcalls.traceLines.size(), 1u);
         EXPECT_EQ(stack.upcalls.traceLines[0], c.trace);
     }

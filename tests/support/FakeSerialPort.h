@@ -37,6 +37,11 @@ class FakeSerialPort : public SerialPortComponent {
     }
     bool IsOpen() const override { return open; }
     void PutChar(uint8_t byte) override { written.push_back(byte); }
+    // Recorded as one hand-over, then put byte by byte as the default does.
+    void PutFrame(const uint8_t* bytes, int count) override {
+        frameSizes.push_back(count);
+        SerialPortComponent::PutFrame(bytes, count);
+    }
     uint8_t GetChar() override {
         const uint8_t b = input.front();
         input.pop_front();
@@ -57,6 +62,13 @@ class FakeSerialPort : public SerialPortComponent {
         return out;
     }
 
+    // Takes and clears the sizes of the frames handed over whole so far.
+    std::vector<int> TakeFrameSizes() {
+        std::vector<int> out;
+        out.swap(frameSizes);
+        return out;
+    }
+
     uint16_t comNumber = 0;
     bool autoOpen = false;
     bool open = false;
@@ -65,5 +77,6 @@ class FakeSerialPort : public SerialPortComponent {
     int closeCount = 0;
     int reopenCount = 0;
     std::vector<uint8_t> written;
+    std::vector<int> frameSizes;
     std::deque<uint8_t> input;
 };

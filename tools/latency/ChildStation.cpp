@@ -21,7 +21,8 @@ ChildStation::~ChildStation() {
     Stop();
 }
 
-bool ChildStation::Start(const std::string& workDir) {
+bool ChildStation::Start(const std::string& workDir, const std::string& platform,
+                         const std::string& display) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
     const pid_t parent = getpid();
@@ -33,10 +34,12 @@ bool ChildStation::Start(const std::string& workDir) {
         if (getppid() != parent) _exit(127);
         if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(127);
         if (chdir(workDir.c_str()) != 0) _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         char self[] = "/proc/self/exe";
         char mode[] = "--station";
-        char* argv[] = {self, mode, nullptr};
+        std::string platformArg = platform;
+        char* argv[] = {self, mode, platformArg.data(), nullptr};
         execv(self, argv);
         _exit(127);
     }

@@ -14,8 +14,10 @@ class ChildStation {
     ChildStation(const ChildStation&) = delete;
     ChildStation& operator=(const ChildStation&) = delete;
 
-    // Starts /proc/self/exe --station in workDir; the time just before the fork is StartedAt().
-    bool Start(const std::string& workDir);
+    // Starts /proc/self/exe --station <platform> in workDir, on the X display given for xcb;
+    // the time just before the fork is StartedAt().
+    bool Start(const std::string& workDir, const std::string& platform = "offscreen",
+               const std::string& display = {});
     long long StartedAtNs() const { return startedAt; }
     pid_t Pid() const { return pid; }
 

@@ -41,7 +41,8 @@ class FirstPaint : public QObject {
 int RunStationChild(int argc, char** argv) {
     FirstPaint watch;
     watch.entered = MonotonicNs();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform the parent chose: offscreen, or xcb on the display it set.
+    qputenv("QT_QPA_PLATFORM", argc >= 3 ? argv[2] : "offscreen");
     VelmarApplication app(argc, argv);
     watch.appMade = MonotonicNs();
     // The main window is shown inside CreateStation; its first paint comes from the loop.

@@ -1,19 +1,33 @@
 // The station against the unit simulator, measured end to end: the station (this program again,
-// with --station, see StationChild.h) runs offscreen in a scratch directory whose COM1 is a pty of
-// ours; the simulator plays a Larch on its own pty; this program relays between the two and
-// time-stamps the frames as they pass (LineTap.h). It prints:
+// with --station, see StationChild.h) runs in a scratch directory whose COM1 is a pty of ours;
+// the simulator plays a Larch on its own pty; this program relays between the two and
+// time-stamps the frames as they pass (LineTap.h). The station runs offscreen, then on an X
+// server of our own (Xvfb, when it is on the PATH), all in one run. Between the key reports a
+// plain pty echo (PtyEchoFloor.h) gives the floor under them, on the same machine at the same
+// time. For each platform it prints:
 //   - the time from process start to the main window's first paint, over several start-ups;
 //   - for every key pressed and released, the time from the last byte of the key report written
 //     to the station to the first byte of its echo read back, beside the line time of both frames;
 //   - the station's processor time and wake-ups over a stretch with the link up and no keys;
-//   - its resident memory once the link is up, and after a given number of frames received.
+//   - its resident memory once the link is up and after each of three runs of a given number of
+//     frames received (the trace log's fixed rings are touched for the first time while they
+//     fill, so the last run is the one that shows whether anything grows);
+//   - its resident memory while a far end floods it with link requests and never reads;
+// and then the platforms side by side, less the floor, as shares of the line time.
 //
-//   velmar-latency [--keys N] [--idle-seconds S] [--frames N] [--startups N]
+// Key reports go to the station no closer together than the line would carry them (--pace-ms,
+// the line time of a report and its echo); --pace-ms 0 sends each as soon as the last is answered.
+//
+//   velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N]
+//                  [--flood-seconds S] [--offscreen-only]
 #include "ChildStation.h"
 #include "LineTap.h"
 #include "ProcFigures.h"
+#include "PtyEchoFloor.h"
+#include "RequestFlood.h"
 #include "StationChild.h"
 #include "UnitSimProcess.h"
+#include "XServer.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -27,6 +41,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,27 +49,40 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr double LineMsPerByte = 10.0 * 1000.0 / 19200.0; // 8N1: ten bits a byte
+// The floor's report and echo have the sizes of a key report and the echo of a press.
+constexpr int FloorReportBytes = 19, FloorEchoBytes = 24;
 
 struct Settings {
     int keys = 1000;
+    int paceMs = 22; // a key report and its echo take 22.4 ms on the line
     int idleSeconds = 60;
     long frames = 100000;
     int startups = 5;
+    int floodSeconds = 10;
+    bool x = true; // also under Xvfb, when there is one
 };
 
 bool Parse(int argc, char** argv, Settings& s) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--offscreen-only") {
+            s.x = false;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const long v = std::strtol(argv[++i], nullptr, 10);
         if (a == "--keys")
             s.keys = static_cast<int>(v);
+        else if (a == "--pace-ms")
+            s.paceMs = static_cast<int>(v);
         else if (a == "--idle-seconds")
             s.idleSeconds = static_cast<int>(v);
         else if (a == "--frames")
             s.frames = v;
         else if (a == "--startups")
             s.startups = static_cast<int>(v);
+        else if (a == "--flood-seconds")
+            s.floodSeconds = static_cast<int>(v);
         else
             return false;
     }
@@ -148,37 +176,46 @@ int PlainKey(long i) {
     return 2 + static_cast<int>(i % 8);
 }
 
-int Measure(const Settings& settings) {
-    char dirTemplate[] = "/tmp/velmar-latency-XXXXXX";
-    if (!mkdtemp(dirTemplate)) return 1;
-    const fs::path root = dirTemplate;
-    const fs::path stationDir = root / "station", simDir = root / "sim";
+// Everything measured with the station on one platform.
+struct PlatformRun {
+    std::string platform;
+    std::vector<double> toMain, toApp, toCreated, toPaint;
+    std::vector<double> pressEcho, releaseEcho, allEcho, ack, reportLine, pressEchoLine, releaseEchoLine;
+    std::vector<double> floor;
+    int doubtful = 0;
+    double idleCpu = 0;
+    long idleWakeUps = 0;
+    uint64_t idleFrames = 0;
+    ProcFigures atStart, atEnd;
+    ProcFigures atStage[2];
+    uint64_t framesAtStage[2] = {}, framesReceived = 0;
+    double floodSeconds = 0, floodRate = 0;
+    FloodFigures unread;
+};
+
+bool Fail(const std::string& platform, const char* what) {
+    std::fprintf(stderr, "velmar-latency (%s): %s\n", platform.c_str(), what);
+    return false;
+}
+
+// Start-ups, key latency, idle and memory with the station on one platform; master is the pty end
+// that the station's COM1 leads to.
+bool RunOnPlatform(const Settings& settings, const fs::path& root, int master, const std::string& platform,
+                   const std::string& display, PlatformRun& run) {
+    run.platform = platform;
+    const fs::path stationDir = root / "station", simDir = root / ("sim-" + platform);
     fs::create_directories(simDir);
 
-    int master = -1, slave = -1;
-    char ptyName[256] = {};
-    if (openpty(&master, &slave, ptyName, nullptr, nullptr) != 0) return 1;
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    MakeStationDir(stationDir, ptyName);
-
-    std::printf("velmar-latency: station offscreen in %s, COM1 -> %s\n", stationDir.c_str(), ptyName);
-
     // Start-up: the station alone, several times (nobody answers its link requests).
-    std::vector<double> toMain, toApp, toCreated, toPaint;
     for (int i = 0; i < settings.startups; ++i) {
         ChildStation station;
         StartupFigure f;
-        if (!station.Start(stationDir.string()) || !ReadShown(station, f)) {
-            std::fprintf(stderr, "velmar-latency: the station did not show its window\n");
-            return 1;
-        }
-        toMain.push_back(f.toMain);
-        toApp.push_back(f.toApp);
-        toCreated.push_back(f.toCreated);
-        toPaint.push_back(f.toPaint);
+        if (!station.Start(stationDir.string(), platform, display) || !ReadShown(station, f))
+            return Fail(platform, "the station did not show its window");
+        run.toMain.push_back(f.toMain);
+        run.toApp.push_back(f.toApp);
+        run.toCreated.push_back(f.toCreated);
+        run.toPaint.push_back(f.toPaint);
         station.Stop();
     }
     // Whatever the station wrote to the line meanwhile is not for the simulator.
@@ -188,50 +225,62 @@ int Measure(const Settings& settings) {
     fcntl(master, F_SETFL, 0);
 
     UnitSimProcess sim(simDir.string(), {"--model", "larch"});
-    if (!sim.Start()) {
-        std::fprintf(stderr, "velmar-latency: %s\n", sim.Error().c_str());
-        return 1;
-    }
+    if (!sim.Start()) return Fail(platform, sim.Error().c_str());
     const int simFd = OpenRaw(sim.DevicePath());
-    if (simFd < 0) return 1;
+    if (simFd < 0) return Fail(platform, "cannot open the simulator's pty");
     LineTap tap(master, simFd);
     tap.Start();
+    struct CloseAtEnd {
+        LineTap& tap;
+        int fd;
+        ~CloseAtEnd() {
+            tap.Stop();
+            close(fd);
+        }
+    } closeAtEnd{tap, simFd};
 
     ChildStation station;
     StartupFigure linked;
-    if (!station.Start(stationDir.string()) || !ReadShown(station, linked) ||
-        !sim.WaitForLine("LINK UP", 20s)) {
-        std::fprintf(stderr, "velmar-latency: the link did not come up\n");
-        return 1;
-    }
+    if (!station.Start(stationDir.string(), platform, display) || !ReadShown(station, linked) ||
+        !sim.WaitForLine("LINK UP", 20s))
+        return Fail(platform, "the link did not come up");
     // The identity report and the station's four answers to it.
-    if (!WaitUntil([&] { return sim.CountLines("RX ") >= 4; }, 10s)) return 1;
+    if (!WaitUntil([&] { return sim.CountLines("RX ") >= 4; }, 10s))
+        return Fail(platform, "the identity report got no answers");
     std::this_thread::sleep_for(300ms);
-    ProcFigures atStart;
-    ReadProcFigures(station.Pid(), atStart);
+    ReadProcFigures(station.Pid(), run.atStart);
     const uint64_t framesAtStart = tap.framesToStation;
 
-    // Key latency.
+    // Key latency, the reports paced as the line would carry them: a pty has no baud rate, and
+    // back to back a report would meet the repaint that followed the last echo. Halfway between
+    // two reports, when the station has gone back to waiting, one sample of the floor.
+    PtyEchoFloor floor(FloorReportBytes, FloorEchoBytes);
+    if (!floor.Started()) return Fail(platform, "cannot start the pty echo floor");
     tap.TakeSamples();
+    const auto pace = std::chrono::milliseconds(settings.paceMs);
+    auto lastReport = Clock::now() - pace;
+    auto keyEvent = [&](const char* verb, int key) {
+        std::this_thread::sleep_until(lastReport + pace / 2);
+        if (!floor.Sample()) return false;
+        std::this_thread::sleep_until(lastReport + pace);
+        lastReport = Clock::now();
+        return KeyThrough(sim, tap, verb, key);
+    };
     for (int i = 0; i < settings.keys; ++i) {
         const int key = PlainKey(i);
-        if (!KeyThrough(sim, tap, "press", key) || !KeyThrough(sim, tap, "release", key)) {
-            std::fprintf(stderr, "velmar-latency: key %d got no answer (round %d)\n", key, i);
-            return 1;
-        }
+        if (!keyEvent("press", key) || !keyEvent("release", key))
+            return Fail(platform, ("key " + std::to_string(key) + " got no answer").c_str());
         sim.Lines();
     }
-    const std::vector<KeySample> samples = tap.TakeSamples();
-    std::vector<double> pressEcho, releaseEcho, allEcho, ack, reportLine, pressEchoLine, releaseEchoLine;
-    int doubtful = 0;
-    for (const KeySample& s : samples) {
-        if (s.stampDoubtful) ++doubtful;
+    run.floor = floor.Times();
+    for (const KeySample& s : tap.TakeSamples()) {
+        if (s.stampDoubtful) ++run.doubtful;
         if (s.echoMs < 0 || s.stampDoubtful) continue;
-        (s.state == 0 ? pressEcho : releaseEcho).push_back(s.echoMs);
-        (s.state == 0 ? pressEchoLine : releaseEchoLine).push_back(s.echoLineBytes);
-        allEcho.push_back(s.echoMs);
-        if (s.ackMs >= 0) ack.push_back(s.ackMs);
-        reportLine.push_back(s.reportLineBytes);
+        (s.state == 0 ? run.pressEcho : run.releaseEcho).push_back(s.echoMs);
+        (s.state == 0 ? run.pressEchoLine : run.releaseEchoLine).push_back(s.echoLineBytes);
+        run.allEcho.push_back(s.echoMs);
+        if (s.ackMs >= 0) run.ack.push_back(s.ackMs);
+        run.reportLine.push_back(s.reportLineBytes);
     }
 
     // Idle: link up, no keys.
@@ -240,75 +289,187 @@ int Measure(const Settings& settings) {
     const uint64_t idleFramesFrom = tap.framesToStation + tap.framesFromStation;
     std::this_thread::sleep_for(std::chrono::seconds(settings.idleSeconds));
     ReadProcFigures(station.Pid(), idleTo);
-    const uint64_t idleFrames = tap.framesToStation + tap.framesFromStation - idleFramesFrom;
+    run.idleFrames = tap.framesToStation + tap.framesFromStation - idleFramesFrom;
+    run.idleCpu = idleTo.cpuSeconds - idleFrom.cpuSeconds;
+    run.idleWakeUps = idleTo.voluntarySwitches - idleFrom.voluntarySwitches;
 
-    // Memory after many frames: presses and releases in batches, as fast as the link takes them.
-    const uint64_t framesWanted = framesAtStart + static_cast<uint64_t>(settings.frames);
+    // Memory after many frames: presses and releases, as fast as the link takes them, twice over.
+    auto framesThrough = [&](uint64_t wanted) {
+        for (long i = 0; tap.framesToStation < wanted; ++i) {
+            const int key = PlainKey(i);
+            if (!KeyThrough(sim, tap, "press", key) || !KeyThrough(sim, tap, "release", key)) return false;
+            if (i % 64 == 0) sim.Lines();
+            if (i % 1024 == 0) tap.TakeSamples();
+        }
+        return true;
+    };
     const auto floodFrom = Clock::now();
     const uint64_t floodFramesFrom = tap.framesToStation;
-    for (long i = 0; tap.framesToStation < framesWanted; ++i) {
-        const int key = PlainKey(i);
-        if (!KeyThrough(sim, tap, "press", key) || !KeyThrough(sim, tap, "release", key)) {
-            std::fprintf(stderr, "velmar-latency: the link stalled after %llu frames\n",
-                         static_cast<unsigned long long>(tap.framesToStation.load()));
-            return 1;
-        }
-        if (i % 64 == 0) sim.Lines();
+    for (uint64_t stage = 1; stage <= 3; ++stage) {
+        if (!framesThrough(framesAtStart + stage * static_cast<uint64_t>(settings.frames)))
+            return Fail(platform, "the link stalled under the frames for the memory figure");
+        if (stage == 3) break;
+        ReadProcFigures(station.Pid(), run.atStage[stage - 1]);
+        run.framesAtStage[stage - 1] = tap.framesToStation - framesAtStart;
     }
-    const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodFrom).count();
+    run.floodSeconds = std::chrono::duration<double>(Clock::now() - floodFrom).count();
+    run.floodRate = static_cast<double>(tap.framesToStation - floodFramesFrom) / run.floodSeconds;
     tap.TakeSamples();
-    ProcFigures atEnd;
-    ReadProcFigures(station.Pid(), atEnd);
-    const uint64_t framesReceived = tap.framesToStation - framesAtStart;
-
+    ReadProcFigures(station.Pid(), run.atEnd);
+    run.framesReceived = tap.framesToStation - framesAtStart;
     station.Stop();
-    tap.Stop();
     sim.Stop();
-    close(simFd);
-    close(master);
-    close(slave);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    tap.Stop();
 
-    std::printf("\nStart-up, %d runs (time since the fork):\n", settings.startups);
-    PrintSummary("main() entered", toMain);
-    PrintSummary("application object made", toApp);
-    PrintSummary("CreateStation done", toCreated);
-    PrintSummary("main window first painted", toPaint);
+    // A far end that floods it with link requests and reads nothing.
+    ChildStation flooded;
+    StartupFigure shown;
+    if (!flooded.Start(stationDir.string(), platform, display) || !ReadShown(flooded, shown))
+        return Fail(platform, "the station did not show its window for the flood");
+    std::this_thread::sleep_for(300ms);
+    const bool floodOk = FloodWithoutReading(flooded.Pid(), master, settings.floodSeconds, run.unread);
+    flooded.Stop();
+    for (char buffer[4096];
+         fcntl(master, F_SETFL, O_NONBLOCK) == 0 && read(master, buffer, sizeof buffer) > 0;) {
+    }
+    fcntl(master, F_SETFL, 0);
+    return floodOk || Fail(platform, "the station was gone during the flood");
+}
 
-    const Summary rl = Summarise(reportLine), el = Summarise(pressEchoLine), rel = Summarise(releaseEchoLine);
-    const double lineMs = (rl.median + el.median) * LineMsPerByte;
-    std::printf("\nKey reports, %d presses and %d releases (last byte of the report written -> first byte "
-                "read):\n",
-                settings.keys, settings.keys);
-    PrintSummary("echo of a press (\"Key N\")", pressEcho);
-    PrintSummary("echo of a release (\" \")", releaseEcho);
-    PrintSummary("echo, all", allEcho);
-    PrintSummary("link acknowledge, all", ack);
-    std::printf("  %d sample(s) left out: the relay lost the processor while writing the report\n", doubtful);
+double LineMsOf(const PlatformRun& run) {
+    return (Summarise(run.reportLine).median + Summarise(run.pressEchoLine).median) * LineMsPerByte;
+}
+
+void PrintRun(const Settings& settings, const PlatformRun& run) {
+    std::printf("\n=== platform %s ===\n", run.platform.c_str());
+    std::printf("Start-up, %d runs (time since the fork):\n", settings.startups);
+    PrintSummary("main() entered", run.toMain);
+    PrintSummary("application object made", run.toApp);
+    PrintSummary("CreateStation done", run.toCreated);
+    PrintSummary("main window first painted", run.toPaint);
+
+    const Summary rl = Summarise(run.reportLine), el = Summarise(run.pressEchoLine),
+                  rel = Summarise(run.releaseEchoLine);
+    const double lineMs = LineMsOf(run);
+    std::printf("Key reports, %d presses and %d releases, %d ms apart or more (last byte of the report "
+                "written -> first byte read):\n",
+                settings.keys, settings.keys, settings.paceMs);
+    PrintSummary("echo of a press (\"Key N\")", run.pressEcho);
+    PrintSummary("echo of a release (\" \")", run.releaseEcho);
+    PrintSummary("echo, all", run.allEcho);
+    PrintSummary("link acknowledge, all", run.ack);
+    PrintSummary("pty echo floor, between the reports", run.floor);
+    std::printf("  %d sample(s) left out: the relay lost the processor while writing the report\n",
+                run.doubtful);
     std::printf("  line time at 19200 baud: key report %.0f bytes = %.2f ms, press echo %.0f bytes = %.2f ms "
                 "(release echo %.0f bytes = %.2f ms); report and press echo together %.2f ms\n",
                 rl.median, rl.median * LineMsPerByte, el.median, el.median * LineMsPerByte, rel.median,
                 rel.median * LineMsPerByte, lineMs);
-    std::printf("  median echo of a press / line time of the report and its echo: %.2f%%\n",
-                100.0 * Summarise(pressEcho).median / lineMs);
 
-    const double idleCpu = idleTo.cpuSeconds - idleFrom.cpuSeconds;
-    std::printf("\nIdle, link up, no keys, %d s:\n", settings.idleSeconds);
+    std::printf("Idle, link up, no keys, %d s:\n", settings.idleSeconds);
     std::printf("  processor time %.3f s (%.3f%% of one core), %ld wake-ups (%.1f a second), %llu frames on "
                 "the line\n",
-                idleCpu, 100.0 * idleCpu / settings.idleSeconds,
-                idleTo.voluntarySwitches - idleFrom.voluntarySwitches,
-                static_cast<double>(idleTo.voluntarySwitches - idleFrom.voluntarySwitches) /
-                    settings.idleSeconds,
-                static_cast<unsigned long long>(idleFrames));
+                run.idleCpu, 100.0 * run.idleCpu / settings.idleSeconds, run.idleWakeUps,
+                static_cast<double>(run.idleWakeUps) / settings.idleSeconds,
+                static_cast<unsigned long long>(run.idleFrames));
 
-    std::printf("\nMemory:\n");
-    std::printf("  resident with the link up:         %6ld KiB\n", atStart.rssKiB);
+    std::printf("Memory:\n");
+    std::printf("  resident with the link up:         %6ld KiB\n", run.atStart.rssKiB);
+    for (int stage = 0; stage < 2; ++stage)
+        std::printf("  resident after %llu frames received: %6ld KiB\n",
+                    static_cast<unsigned long long>(run.framesAtStage[stage]), run.atStage[stage].rssKiB);
     std::printf("  resident after %llu frames received: %6ld KiB (peak %ld KiB), %.1f s, %.0f frames/s\n",
-                static_cast<unsigned long long>(framesReceived), atEnd.rssKiB, atEnd.peakRssKiB, floodSeconds,
-                static_cast<double>(tap.framesToStation - floodFramesFrom) / floodSeconds);
-    std::printf("  processor time of the station over the whole run: %.2f s\n", atEnd.cpuSeconds);
+                static_cast<unsigned long long>(run.framesReceived), run.atEnd.rssKiB, run.atEnd.peakRssKiB,
+                run.floodSeconds, run.floodRate);
+    std::printf("  processor time of the station over the whole run: %.2f s\n", run.atEnd.cpuSeconds);
+    std::printf(
+        "  a far end writing %llu link requests in %d s and reading nothing: resident %ld KiB before, "
+        "%ld KiB after (peak %ld KiB)\n",
+        static_cast<unsigned long long>(run.unread.requestsWritten), settings.floodSeconds,
+        run.unread.before.rssKiB, run.unread.after.rssKiB, run.unread.after.peakRssKiB);
+}
+
+// The goals as ratios, every figure from this one run.
+void PrintComparison(const Settings& settings, const std::vector<PlatformRun>& runs) {
+    std::printf("\n=== side by side ===\n");
+    std::printf("%-10s %9s %9s %12s %12s %11s %11s %9s %9s %9s %11s\n", "platform", "median", "p99",
+                "floor median", "floor p99", "own median", "own p99", "own/line", "p99/line", "idle CPU",
+                "RSS growth");
+    for (const PlatformRun& run : runs) {
+        const Summary e = Summarise(run.pressEcho), f = Summarise(run.floor);
+        const double lineMs = LineMsOf(run);
+        const double ownMedian = e.median - f.median, ownP99 = e.p99 - f.p99;
+        std::printf(
+            "%-10s %6.3f ms %6.3f ms %9.3f ms %9.3f ms %8.3f ms %8.3f ms %8.2f%% %8.2f%% %8.3f%% %7ld KiB\n",
+            run.platform.c_str(), e.median, e.p99, f.median, f.p99, ownMedian, ownP99,
+            100.0 * ownMedian / lineMs, 100.0 * ownP99 / lineMs, 100.0 * run.idleCpu / settings.idleSeconds,
+            run.atEnd.rssKiB - run.atStage[1].rssKiB);
+    }
+    std::printf("(the press echo; floor = the pty echo between the same reports; own = less the floor; line "
+                "= %.2f ms, the report and its echo at 19200 baud; "
+                "RSS growth over the last %ld of three runs of frames)\n",
+                runs.empty() ? 0.0 : LineMsOf(runs.front()), settings.frames);
+    if (runs.size() >= 2) {
+        const Summary a = Summarise(runs[0].pressEcho), b = Summarise(runs[1].pressEcho);
+        const Summary fa = Summarise(runs[0].floor), fb = Summarise(runs[1].floor);
+        std::printf("%s / %s: median %.2f x, p99 %.2f x", runs[1].platform.c_str(), runs[0].platform.c_str(),
+                    b.median / a.median, b.p99 / a.p99);
+        // Less the floor only where both stand above it: below it the station's share is lost in the noise.
+        if (a.median > fa.median && b.median > fb.median)
+            std::printf("; own median %.2f x", (b.median - fb.median) / (a.median - fa.median));
+        if (a.p99 > fa.p99 && b.p99 > fb.p99)
+            std::printf("; own p99 %.2f x", (b.p99 - fb.p99) / (a.p99 - fa.p99));
+        std::printf("\n");
+    }
+}
+
+int Measure(const Settings& settings) {
+    char dirTemplate[] = "/tmp/velmar-latency-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return 1;
+    const fs::path root = dirTemplate;
+
+    int master = -1, slave = -1;
+    char ptyName[256] = {};
+    if (openpty(&master, &slave, ptyName, nullptr, nullptr) != 0) return 1;
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    MakeStationDir(root / "station", ptyName);
+
+    XServer x;
+    std::vector<std::pair<std::string, std::string>> platforms = {{"offscreen", ""}};
+    if (settings.x) {
+        if (x.Start())
+            platforms.emplace_back("xcb", x.Display());
+        else
+            std::printf("velmar-latency: no X server (%s): offscreen only\n", x.Error().c_str());
+    }
+    std::printf("velmar-latency: station in %s, COM1 -> %s; platforms:", (root / "station").c_str(), ptyName);
+    for (const auto& [platform, display] : platforms)
+        std::printf(" %s%s%s", platform.c_str(), display.empty() ? "" : " on Xvfb ", display.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+
+    std::vector<PlatformRun> runs;
+    bool ok = true;
+    for (const auto& [platform, display] : platforms) {
+        runs.emplace_back();
+        if (!RunOnPlatform(settings, root, master, platform, display, runs.back())) {
+            ok = false;
+            break;
+        }
+    }
+    x.Stop();
+    close(master);
+    close(slave);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    if (!ok) return 1;
+
+    for (const PlatformRun& run : runs)
+        PrintRun(settings, run);
+    PrintComparison(settings, runs);
     return 0;
 }
 } // namespace
@@ -317,8 +478,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--station") == 0) return RunStationChild(argc, argv);
     Settings settings;
     if (!Parse(argc, argv, settings)) {
-        std::fprintf(stderr,
-                     "usage: velmar-latency [--keys N] [--idle-seconds S] [--frames N] [--startups N]\n");
+        std::fprintf(
+            stderr,
+            "usage: velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N] "
+            "[--flood-seconds S] [--offscreen-only]\n");
         return 2;
     }
     return Measure(settings);
