@@ -178,6 +178,12 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     }
 }
 
+void LinkPeer::SendKeepAlive(uint64_t now) {
+    if (state_ != State::Up) return;
+    ++counts_.keepAlives;
+    SendAcknowledge(now);
+}
+
 bool LinkPeer::IsQueued(const Bytes& message) const {
     return std::find(queue_.begin(), queue_.end(), message) != queue_.end();
 }

@@ -57,6 +57,9 @@ class LinkPeer {
     // Queues one of our messages for a link transfer; false when too long or the queue is full.
     bool Queue(const Bytes& message, uint64_t now, bool first = false);
 
+    // A keep-alive acknowledge now, while up.
+    void SendKeepAlive(uint64_t now);
+
     bool Up() const { return state_ == State::Up; }
     const char* StateName() const;
     uint8_t Param1() const { return param1_; }
