@@ -31,6 +31,10 @@ void StationBridge::MonitorSetLinkText(const char* text) {
 void StationBridge::Beep() {
     QApplication::beep();
 }
+void StationBridge::MessageLost(const char* what) {
+    QApplication::beep();
+    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(QString::fromUtf8(what));
+}
 void StationBridge::ShowWrongComPortMessage() {
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage));
 }
