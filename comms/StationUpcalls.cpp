@@ -5,10 +5,6 @@ StationUpcalls nothingInstalled;
 StationUpcalls* installed = &nothingInstalled;
 } // namespace
 
-StationUpcalls& Upcalls() {
-    return *installed;
-}
+StationUpcalls& Upcalls() { return *installed; }
 
-void InstallUpcalls(StationUpcalls* impl) {
-    installed = impl ? impl : &nothingInstalled;
-}
+void InstallUpcalls(StationUpcalls* impl) { installed = impl ? impl : &nothingInstalled; }
