@@ -32,7 +32,7 @@ void StationBridge::Beep() {
     QApplication::beep();
 }
 void StationBridge::MessageLost(const char* what) {
-    QApplication::beep();
+    Beep();
     if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(QString::fromUtf8(what));
 }
 void StationBridge::ShowWrongComPortMessage() {

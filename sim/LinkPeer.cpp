@@ -61,7 +61,7 @@ void LinkPeer::EnterUp(uint64_t now) {
 // The link is lost from our side: tell the station by starting a new set-up.
 void LinkPeer::Fail(uint64_t now) {
     ++counts_.failures;
-    outstanding_.reset();
+    GiveUpOutstanding();
     state_ = State::Down;
     events_.LinkDown();
     StartSetup();
@@ -137,7 +137,7 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     const uint8_t type = frame[0];
     if (type == kLinkRequest && size >= 3) {
         // The station has reset the link: set up anew.
-        outstanding_.reset();
+        GiveUpOutstanding();
         state_ = State::Down;
         events_.LinkDown();
         StartSetup();
@@ -178,6 +178,13 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     }
 }
 
+void LinkPeer::GiveUpOutstanding() {
+    if (!outstanding_) return;
+    const Bytes& transfer = *outstanding_;
+    events_.GaveUp(Bytes(transfer.begin() + std::min<size_t>(4, transfer.size()), transfer.end()));
+    outstanding_.reset();
+}
+
 void LinkPeer::SendKeepAlive(uint64_t now) {
     if (state_ != State::Up) return;
     ++counts_.keepAlives;
@@ -211,7 +218,7 @@ void LinkPeer::Tick(uint64_t now) {
     if (now - lastHeard_ >= config_.supervisionMs) {
         // Nothing from the station for too long: it has gone. Wait quietly for its next request.
         ++counts_.failures;
-        outstanding_.reset();
+        GiveUpOutstanding();
         state_ = State::Down;
         events_.LinkDown();
         return;

@@ -82,6 +82,8 @@ class LinkPeer {
     void EnterUp(uint64_t now);
     void Fail(uint64_t now);
     void InitSequence();
+    // Our transfer in flight is dropped unacknowledged (the station may or may not have it).
+    void GiveUpOutstanding();
     void TrySend(uint64_t now);
     void ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now);
 

@@ -140,6 +140,10 @@ void Simulator::LinkDown() {
     output_.Print("LINK DOWN");
 }
 
+void Simulator::GaveUp(const Bytes& message) {
+    output_.Print("GAVE UP " + HexString(message));
+}
+
 void Simulator::QueueReport(const Bytes& message) {
     const bool queued = link_ ? link_->Queue(message, now_) : head_->Queue(message, now_);
     if (!queued) Error("message not queued (too long, or too many waiting)");

@@ -60,6 +60,7 @@ class Simulator : private PeerEvents {
     void Deliver(const Bytes& message) override;
     void LinkUp() override;
     void LinkDown() override;
+    void GaveUp(const Bytes& message) override;
 
     void RunCommands(uint64_t now);
     // Runs one command; false when it is a wait that has not ended.

@@ -10,7 +10,7 @@
 
 namespace {
 struct Step {
-    char kind; // 's' sent, 'e' echoed, 'b' a beep
+    char kind; // 's' sent, 'e' echoed, 'b' a beep, 'g' the unit gave the report up
     std::string text;
 };
 
@@ -28,14 +28,15 @@ EchoFigures Replay(const std::vector<Step>& steps) {
         if (s.kind == 's') ledger.Sent(s.text, beeps);
         if (s.kind == 'e') ledger.Echoed(s.text, beeps);
         if (s.kind == 'b') ++beeps;
+        if (s.kind == 'g') ledger.GaveUpAtUnit(s.text);
     }
     ledger.Finish(beeps);
     return ledger.Figures();
 }
 
 EchoFigures Figures(uint64_t sent, uint64_t delivered, uint64_t duplicates, uint64_t outOfOrder,
-                    uint64_t lost, uint64_t accounted) {
-    return {sent, delivered, duplicates, outOfOrder, lost, accounted};
+                    uint64_t lost, uint64_t accounted, uint64_t atUnit = 0) {
+    return {sent, delivered, duplicates, outOfOrder, lost, accounted, atUnit};
 }
 
 const std::string R = "      "; // every release echoes the same text
@@ -63,6 +64,14 @@ const LedgerCase Cases[] = {
      Figures(3, 1, 0, 0, 2, 0),
      false},
     {"NeverEchoed", {{'s', "HOOK"}}, Figures(1, 0, 0, 0, 1, 0), false},
+    {"GivenUpByTheUnit",
+     {{'s', "HOOK"}, {'s', "KEY UP"}, {'g', "HOOK"}, {'e', "KEY UP"}},
+     Figures(2, 1, 0, 0, 1, 0, 1),
+     true},
+    {"GivenUpButDeliveredAllTheSame",
+     {{'s', "HOOK"}, {'g', "HOOK"}, {'e', "HOOK"}, {'s', "KEY UP"}, {'e', "KEY UP"}},
+     Figures(2, 2, 0, 0, 0, 0, 0),
+     true},
 };
 
 void PrintTo(const LedgerCase& c, std::ostream* os) {
@@ -80,6 +89,7 @@ TEST_P(EchoLedgerTest, CountsAndRule) {
     EXPECT_EQ(f.outOfOrder, c.expected.outOfOrder);
     EXPECT_EQ(f.lost, c.expected.lost);
     EXPECT_EQ(f.lostAccounted, c.expected.lostAccounted);
+    EXPECT_EQ(f.lostAtUnit, c.expected.lostAtUnit);
     EXPECT_EQ(f.Holds(), c.holds);
 }
 

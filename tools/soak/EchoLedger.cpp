@@ -7,7 +7,10 @@ void EchoLedger::Sent(std::string text, uint64_t beeps) {
 
 void EchoLedger::LoseFirst(uint64_t beeps) {
     ++figures.lost;
-    if (beeps > waiting.front().beepsAtSend) ++figures.lostAccounted;
+    if (waiting.front().givenUpByUnit)
+        ++figures.lostAtUnit;
+    else if (beeps > waiting.front().beepsAtSend)
+        ++figures.lostAccounted;
     waiting.pop_front();
 }
 
@@ -35,6 +38,14 @@ void EchoLedger::Echoed(const std::string& text, uint64_t beeps) {
     lastDelivered = waiting.front().text;
     waiting.pop_front();
     ++figures.delivered;
+}
+
+void EchoLedger::GaveUpAtUnit(const std::string& text) {
+    for (Event& e : waiting)
+        if (e.text == text && !e.givenUpByUnit) {
+            e.givenUpByUnit = true;
+            return;
+        }
 }
 
 void EchoLedger::Finish(uint64_t beeps) {

@@ -14,10 +14,15 @@ struct EchoFigures {
     uint64_t outOfOrder = 0;
     uint64_t lost = 0;
     uint64_t lostAccounted = 0;
+    // Lost because the unit gave its report up unacknowledged: the station never had it, and
+    // the unit says so itself.
+    uint64_t lostAtUnit = 0;
 
-    // Nothing twice, nothing out of order, every loss heard as a reset, every event settled.
+    // Nothing twice, nothing out of order, every loss heard (a beep) or told by the unit, every
+    // event settled.
     bool Holds() const {
-        return duplicates == 0 && outOfOrder == 0 && lost == lostAccounted && delivered + lost == sent;
+        return duplicates == 0 && outOfOrder == 0 && lost == lostAccounted + lostAtUnit &&
+               delivered + lost == sent;
     }
 };
 
@@ -27,6 +32,8 @@ class EchoLedger {
     void Sent(std::string text, uint64_t beeps);
     // An echo text that reached the unit.
     void Echoed(const std::string& text, uint64_t beeps);
+    // The unit gave up the report of the first waiting event with this echo text.
+    void GaveUpAtUnit(const std::string& text);
     // No more echoes will come: whatever is still waiting is lost.
     void Finish(uint64_t beeps);
 
@@ -38,6 +45,7 @@ class EchoLedger {
     struct Event {
         std::string text;
         uint64_t beepsAtSend;
+        bool givenUpByUnit = false;
     };
     void LoseFirst(uint64_t beeps);
 

@@ -33,6 +33,25 @@ bool EchoText(const QString& line, std::string& text) {
         text += static_cast<char>(bytes[i].toInt(nullptr, 16));
     return true;
 }
+// The echo text of the key event whose report the unit gave up, from a line "GAVE UP 00 C1 00 00 00
+// 02 <code> <state>"; false for any other line.
+bool GivenUpKeyReport(const QString& line, std::string& text) {
+    static const QString prefix = QStringLiteral("GAVE UP 00 C1 00 00 00 02 ");
+    if (!line.startsWith(prefix)) return false;
+    const QStringList bytes = line.mid(prefix.size()).split(QLatin1Char(' '));
+    if (bytes.size() < 2) return false;
+    const int code = bytes[0].toInt(nullptr, 16);
+    if (bytes[1].toInt(nullptr, 16) != 0) {
+        text = ReleaseEcho;
+        return true;
+    }
+    for (const SoakKey& k : Keys)
+        if (k.code == code) {
+            text = k.name;
+            return true;
+        }
+    return false;
+}
 } // namespace
 
 KeySoakResult RunKeySoak(const KeySoakOptions& options) {
@@ -43,6 +62,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     sinceEcho.start();
     station.onLine = [&](const QString& line) {
         std::string text;
+        if (GivenUpKeyReport(line, text)) ledger.GaveUpAtUnit(text);
         if (!EchoText(line, text)) return;
         ledger.Echoed(text, station.bridge.beeps);
         sinceEcho.restart();
@@ -50,7 +70,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     const QStringList args{"--model",   "birch",
                            "--drop",    QString::number(options.drop),
                            "--corrupt", QString::number(options.corrupt),
-                           "--seed",    QString::number(options.seed)};
+                           "--seed",    QString::number(options.seed),
+                           "--dup-ack", QString::number(options.dupAck)};
     if (!station.StartSimulator(args)) {
         result.error = "the simulator did not start";
         return result;
@@ -65,6 +86,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.started = true;
     const uint64_t beepsBefore = station.bridge.beeps;
     const uint64_t resetsBefore = ComLvl1.Stats.FullLinkResets;
+    const uint64_t transfersLostBefore = ComLvl1.Stats.TransfersLost;
+    const uint64_t lostNoticesBefore = station.bridge.lostNotices;
     result.residentStartKiB = SoakStation::ResidentKiB();
 
     std::mt19937 random(options.seed);
@@ -113,6 +136,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.echoes = ledger.Figures();
     result.beeps = station.bridge.beeps - beepsBefore;
     result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
+    result.transfersLost = ComLvl1.Stats.TransfersLost - transfersLostBefore;
+    result.lostNotices = station.bridge.lostNotices - lostNoticesBefore;
     result.residentEndKiB = SoakStation::ResidentKiB();
     return result;
 }
