@@ -21,6 +21,9 @@ class ReconnectTest : public StationTest {
     void StartAndPull() {
         MF_Form_MainForm->MF_SpeedButton_Start->click();
         ASSERT_TRUE(WaitFor([&] { return pty.Drain().contains(LinkRequestOnLine()); }));
+        // COM1 stops naming the pty before it goes: its number is free once closed, another test
+        // may get it, and the station's attempts to open COM1 again must not reach that one.
+        dir.Link(1, dir.Path(QStringLiteral("unplugged")));
         pty.CloseMaster();
         pty.CloseSlave();
         ASSERT_TRUE(WaitFor([] { return !SerialPortIsOpen(); }));
