@@ -51,6 +51,8 @@ struct TComLvl1Stats {
     // Queued head messages whose head frame would not fit the transmit buffer.
     uint32_t HeadMessagesDroppedTooLong = 0;
     uint32_t FullLinkResets = 0;
+    // Set-ups the unit started anew while the link was established.
+    uint32_t SetUpRestarts = 0;
     // Transfers given up unacknowledged because the unit started the set-up anew.
     uint32_t TransfersLost = 0;
     // Full link resets because queued messages waited for credit longer than the supervision

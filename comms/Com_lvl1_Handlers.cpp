@@ -44,6 +44,7 @@ bool TransferOutstanding() {
 // The unit starts the set-up anew. A transfer still unacknowledged is given up: sent again after
 // the new set-up it could reach the unit twice, so the operator is told of the loss instead.
 void RestartSetUp() {
+    ++L.Stats.SetUpRestarts;
     if (TransferOutstanding()) {
         ++L.Stats.TransfersLost;
         Upcalls().MessageLost(TransferLostText);
