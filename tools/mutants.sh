@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Breaks the link's rules one line at a time and shows which breaks the link tests catch.
 #
-#   tools/mutants.sh [NAME-PATTERN]
+#   tools/mutants.sh [NAME-PATTERN]      (JOBS=N: build jobs, 6 unless told)
 #
 # The sources (as they stand in the working tree) are copied to a scratch folder; each break is
 # applied there alone, test_link is rebuilt and run, and the file is put back before the next.
@@ -41,7 +41,7 @@ echo "Copying the sources to $scratch ..."
 # Files not yet committed but present in the tree count too.
 (cd "$root" && git ls-files -z --others --exclude-standard | xargs -0 -r cp --parents -t "$scratch")
 cmake -S "$scratch" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$scratch/configure.log"
-build() { cmake --build "$scratch/build" --target test_link > "$scratch/build.log" 2>&1; }
+build() { cmake --build "$scratch/build" -j "${JOBS:-6}" --target test_link > "$scratch/build.log" 2>&1; }
 # A break may make a test loop for ever or grow without bound: that counts as caught.
 run() { (ulimit -v 4000000; timeout 120 "$scratch/build/tests/link/test_link" --gtest_brief=1) > "$scratch/run.log" 2>&1; }
 

@@ -87,6 +87,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     const uint64_t beepsBefore = station.bridge.beeps;
     const uint64_t resetsBefore = ComLvl1.Stats.FullLinkResets;
     const uint64_t transfersLostBefore = ComLvl1.Stats.TransfersLost;
+    const TComLvl1Stats statsBefore = ComLvl1.Stats;
     const uint64_t lostNoticesBefore = station.bridge.lostNotices;
     result.residentStartKiB = SoakStation::ResidentKiB();
 
@@ -137,6 +138,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.beeps = station.bridge.beeps - beepsBefore;
     result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
     result.transfersLost = ComLvl1.Stats.TransfersLost - transfersLostBefore;
+    result.creditStalls = ComLvl1.Stats.CreditStalls - statsBefore.CreditStalls;
+    result.setUpRestarts = ComLvl1.Stats.SetUpRestarts - statsBefore.SetUpRestarts;
     result.lostNotices = station.bridge.lostNotices - lostNoticesBefore;
     result.residentEndKiB = SoakStation::ResidentKiB();
     return result;

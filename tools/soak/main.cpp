@@ -44,6 +44,9 @@ int Soak(const KeySoakOptions& options) {
                 static_cast<unsigned long long>(r.fullLinkResets),
                 static_cast<unsigned long long>(r.transfersLost),
                 static_cast<unsigned long long>(r.lostNotices), static_cast<unsigned long long>(r.beeps));
+    std::printf("of the resets, credit stalls %llu; set-ups the unit started again %llu\n",
+                static_cast<unsigned long long>(r.creditStalls),
+                static_cast<unsigned long long>(r.setUpRestarts));
     std::printf("resident memory %llu KiB at start, %llu KiB at end\n",
                 static_cast<unsigned long long>(r.residentStartKiB),
                 static_cast<unsigned long long>(r.residentEndKiB));
