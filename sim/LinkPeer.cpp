@@ -196,6 +196,10 @@ bool LinkPeer::IsQueued(const Bytes& message) const {
 }
 
 void LinkPeer::Tick(uint64_t now) {
+    if (state_ == State::Wait) {
+        if (now - lastSent_ >= config_.setupRepeatMs) SendLinkRequest(now);
+        return;
+    }
     if (state_ != State::Up) return;
     if (!heardAcknowledge_ && !queue_.empty() && now - upAt_ >= config_.creditWaitMs) {
         ++counts_.failures;
@@ -231,6 +235,7 @@ void LinkPeer::Tick(uint64_t now) {
 }
 
 std::optional<uint64_t> LinkPeer::NextDeadline() const {
+    if (state_ == State::Wait) return lastSent_ + config_.setupRepeatMs;
     if (state_ != State::Up) return std::nullopt;
     uint64_t next = std::min(lastSent_ + config_.keepAliveMs, lastHeard_ + config_.supervisionMs);
     if (outstanding_) next = std::min(next, retryAt_);

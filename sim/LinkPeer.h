@@ -32,6 +32,9 @@ struct LinkPeerConfig {
     // Up with something to send but no acknowledge from the station yet: its acknowledge was
     // lost, and it sends none again until its own 15 s keep-alive, so we set up anew instead.
     uint32_t creditWaitMs = 1000;
+    // While setting up, our link request is repeated this often until answered: a station that
+    // believes the link up (its acknowledge of our request was lost) sends none of its own.
+    uint32_t setupRepeatMs = 1000;
 };
 
 struct LinkPeerCounts {

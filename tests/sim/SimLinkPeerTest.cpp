@@ -227,3 +227,22 @@ TEST_F(SimLinkPeer, SequenceNumbersWrapInBothDirections) {
     EXPECT_EQ(rec.delivered.size(), 300u);
     EXPECT_TRUE(peer.Up());
 }
+
+TEST_F(SimLinkPeer, RepeatsItsRequestWhileSettingUpUntilAnswered) {
+    // Our request to set up anew is lost and the station, taking the link as up, sends none.
+    BringUp();
+    From("01 0E 01 01");
+    ASSERT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    const uint64_t sentAt = now;
+    At(sentAt + config.setupRepeatMs - 1);
+    EXPECT_TRUE(rec.TakeSent().empty());
+    At(sentAt + config.setupRepeatMs);
+    EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    At(sentAt + 2 * config.setupRepeatMs);
+    EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    From("01 0E 01 01"); // answered at last
+    EXPECT_TRUE(peer.Up());
+    rec.TakeSent();
+    At(sentAt + 3 * config.setupRepeatMs);
+    EXPECT_TRUE(rec.TakeSent().empty());
+}
