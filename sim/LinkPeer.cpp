@@ -123,6 +123,9 @@ void LinkPeer::Receive(const uint8_t* frame, size_t size, uint64_t now) {
             InitSequence();
             heardAcknowledge_ = true;
             credit_ = frame[2];
+            // Answered with ours, as the station answers an acknowledge that ends its set-up: it grants
+            // the station credit, which a station that set up by acknowledging our request lacks.
+            SendAcknowledge(now);
             EnterUp(now);
             TrySend(now);
         } else if (type == kLinkTransfer) {
