@@ -37,6 +37,13 @@ void AnswerWithLinkRequest() {
     SendLinkRequest();
 }
 
+// An acknowledge can end a set-up only if it names 1, the first number of a new link: one naming
+// another comes from a unit still on the link before, and taken for the end of a set-up it would
+// acknowledge our first transfer as its repeat, never delivered.
+bool AcknowledgeEndsSetUp() {
+    return Frame[1] == LinkAcknowledgeType && Frame[2] == 1;
+}
+
 bool TransferOutstanding() {
     return L.NextSendSeq != L.LastAckSeq;
 }
@@ -183,7 +190,7 @@ void HandleLinkLostReset() {
     if (Frame[1] == LinkRequestType) NegotiateLinkParameters(Frame[2], Frame[3]);
     // A unit may answer a link request with a link acknowledge: the request that answers this
     // frame is then acknowledged, which ends the set-up in LinkLostWait.
-    if (Frame[1] == LinkRequestType || Frame[1] == LinkAcknowledgeType) L.LinkState = LinkLostWait;
+    if (Frame[1] == LinkRequestType || AcknowledgeEndsSetUp()) L.LinkState = LinkLostWait;
     AnswerWithLinkRequest();
 }
 
@@ -201,6 +208,10 @@ void HandleLinkLostWait() {
         }
         break;
     case LinkAcknowledgeType:
+        if (!AcknowledgeEndsSetUp()) {
+            AnswerWithLinkRequest();
+            break;
+        }
         InitLinkSequence();
         L.SendCredit = Frame[3];
         EnterLinkEstablished();

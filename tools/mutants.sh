@@ -31,7 +31,8 @@ mutants=(
   "given-up transfer not told|comms/Com_lvl1_Handlers.cpp|s/\n\s*Upcalls\(\)\.MessageLost\(TransferLostText\);//"
   "every frame answered with a request|comms/Com_lvl1_Handlers.cpp|s/\n    if \(L\.LinkRequestAnswered\) return;//"
   "lowered parameters kept for good|comms/Com_lvl1.cpp|s/\n        L\.LinkParam1 = 14;//"
-  "acknowledge while reset ignored|comms/Com_lvl1_Handlers.cpp|s/ \|\| Frame\[1\] == LinkAcknowledgeType\) L\.LinkState/) L.LinkState/"
+  "acknowledge while reset ignored|comms/Com_lvl1_Handlers.cpp|s/ \|\| AcknowledgeEndsSetUp\(\)\) L\.LinkState/) L.LinkState/"
+  "any acknowledge ends a set-up|comms/Com_lvl1_Handlers.cpp|s/ && Frame\[2\] == 1;/;/"
   "credit stall never ends|comms/Com_lvl1_Handlers.cpp|s/if \(L\.CreditWaitTicks <= CreditWaitTickLimit\) return false;/return false;/"
   "refused read goes on waiting|messages/Com_rwe.cpp|s/\n    R\.ExchangeState = RweIdle;\n    R\.RweWaitingForCredit = 0;\n    \+\+R/\n    ++R/"
 )

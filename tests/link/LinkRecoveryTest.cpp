@@ -111,6 +111,31 @@ TEST(LossHeard, SetUpStartedByTheUnitGivesUpTheTransferInFlightAudibly) {
     }
 }
 
+// The station starts the set-up again (a transfer far out of sequence) while the unit keeps the
+// link up; the station's request is lost. The unit's keep-alive names the next number it expects
+// on the old link, so it cannot end a new set-up, which numbers from 1: taken for one, the first
+// transfer after it is the unit's "previous" one, acknowledged and never delivered.
+TEST(LossHeard, AnAcknowledgeFromBeforeTheSetUpDoesNotEndIt) {
+    LinkFixture link;
+    link.Establish(1);
+    TxLeds(1);
+    link.FeedMessage("02 02 01 00");
+    link.FeedMessage("04 09 01 00 00 C1 00 00 00 02 05 00");
+    ASSERT_EQ(ComLvl1.LinkState, LinkLostWait);
+    link.stack.clock.Advance(500);
+    link.Sent();
+    TxLeds(2);
+    link.FeedMessage("02 02 01 00"); // the unit's keep-alive on the old link
+    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
+    // The unit sets up anew on our request: the waiting message goes out as transfer 1.
+    link.FeedMessage("01 0E 01 01");
+    link.FeedMessage("02 01 01 00");
+    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(link.Sent(), (Frames{"L 02 01 01 00", "L 04 01 01 00 00 A4 00 00 00 01 02"}));
+    EXPECT_TRUE(link.calls.lost.empty());
+}
+
 // A unit played by a function from each frame the station sends to the unit's answers.
 using Answerer = std::function<Frames(const std::string& stationFrame)>;
 

@@ -80,7 +80,8 @@ struct WaitCase {
 TEST(LinkSetupFromWait, WhatEstablishesTheLink) {
     const WaitCase cases[] = {
         {"01 0A 01 01", LinkEstablished, 0, {"L 02 01 01 00"}},
-        {"02 07 03 00", LinkEstablished, 3, {"L 02 01 01 00"}},
+        {"02 01 03 00", LinkEstablished, 3, {"L 02 01 01 00"}},
+        {"02 07 01 00", LinkLostWait, 0, {"L 01 0A 01 01"}},
         {"01 09 01 01", LinkLostWait, 0, {"L 01 09 01 01"}},
         {"04 01 01 00 00 C1", LinkLostWait, 0, {"L 01 0A 01 01"}},
         {"07 00", LinkLostWait, 0, {}},
