@@ -4,6 +4,7 @@
 #include "app/HelpWindow.h"
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
+#include "messages/Txfunc_unit.h"
 #include "monitor/MON_Form.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
@@ -258,4 +259,26 @@ TEST_F(MainWindowTest, SerialMonitorOpensModallyAndOnlyHides) {
     MF_Form_MainForm->SerialMonitor1Click();
     EXPECT_NE(MON_Form_Monitor, nullptr);
     EXPECT_FALSE(MON_Form_Monitor->isVisible());
+}
+
+namespace {
+// A frame from the unit handed to the link as the receive drain hands it.
+void LinkHandles(std::initializer_list<uint8_t> message) {
+    ComLvl00.CurrentFrame[0] = static_cast<uint8_t>(message.size());
+    std::copy(message.begin(), message.end(), &ComLvl00.CurrentFrame[1]);
+    LinkStep();
+}
+} // namespace
+
+TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBar) {
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(SerialPortIsOpen());
+    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    LinkHandles({0x02, 0x01, 0x01, 0x00});
+    ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
+    TxLeds(1); // goes out, unacknowledged
+    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    EXPECT_EQ(MF_Form_MainForm->MF_StatusBar->currentMessage(), QString::fromLatin1(TransferLostText));
+    EXPECT_EQ(ComLvl1.Stats.TransfersLost, 1u);
 }
