@@ -7,6 +7,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStatusBar>
 
 const char* const WrongComPortMessage = "Wrong COM Port specified. \nPlease change your COM Port.";
@@ -33,7 +34,7 @@ void StationBridge::Beep() {
 }
 void StationBridge::MessageLost(const char* what) {
     Beep();
-    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(QString::fromUtf8(what));
+    if (MF_Form_MainForm) MF_Form_MainForm->MF_Label_Notice->setText(QString::fromUtf8(what));
 }
 void StationBridge::ShowWrongComPortMessage() {
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage));

@@ -270,7 +270,9 @@ void LinkHandles(std::initializer_list<uint8_t> message) {
 }
 } // namespace
 
-TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBar) {
+// The notice stays while the mouse moves over the panels (whose hints take the rest of the bar)
+// until Clear.
+TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBarUntilClear) {
     MF_Form_MainForm->MF_SpeedButton_Start->click();
     ASSERT_TRUE(SerialPortIsOpen());
     LinkHandles({0x01, 0x0E, 0x01, 0x01});
@@ -279,6 +281,16 @@ TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBar
     ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
     TxLeds(1); // goes out, unacknowledged
     LinkHandles({0x01, 0x0E, 0x01, 0x01});
-    EXPECT_EQ(MF_Form_MainForm->MF_StatusBar->currentMessage(), QString::fromLatin1(TransferLostText));
     EXPECT_EQ(ComLvl1.Stats.TransfersLost, 1u);
+    QLabel* notice = MF_Form_MainForm->MF_Label_Notice;
+    EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(TLarch_Form_Main, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(TLarch_Form_Main, &leave);
+    EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));
+
+    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
+    EXPECT_TRUE(notice->text().isEmpty());
 }
