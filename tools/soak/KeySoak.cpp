@@ -61,6 +61,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     QElapsedTimer sinceEcho;
     sinceEcho.start();
     station.onLine = [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("STATS "))) result.unitStats = line.toStdString();
         std::string text;
         if (GivenUpKeyReport(line, text)) ledger.GaveUpAtUnit(text);
         if (!EchoText(line, text)) return;
@@ -133,6 +134,9 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     pump.stop();
 
     ledger.Finish(station.bridge.beeps);
+    // What the unit counted: the faults it made (repeated acknowledgements among them).
+    station.Send(QStringLiteral("stats"));
+    RunFor(300);
     result.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     result.echoes = ledger.Figures();
     result.beeps = station.bridge.beeps - beepsBefore;
