@@ -3,11 +3,14 @@
 #include "SoakStation.h"
 #include "app/Dat_unit.h"
 #include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "panels/Rxfunc_unit.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -33,25 +36,28 @@ bool EchoText(const QString& line, std::string& text) {
         text += static_cast<char>(bytes[i].toInt(nullptr, 16));
     return true;
 }
-// The echo text of the key event whose report the unit gave up, from a line "GAVE UP 00 C1 00 00 00
-// 02 <code> <state>"; false for any other line.
-bool GivenUpKeyReport(const QString& line, std::string& text) {
-    static const QString prefix = QStringLiteral("GAVE UP 00 C1 00 00 00 02 ");
-    if (!line.startsWith(prefix)) return false;
-    const QStringList bytes = line.mid(prefix.size()).split(QLatin1Char(' '));
-    if (bytes.size() < 2) return false;
-    const int code = bytes[0].toInt(nullptr, 16);
-    if (bytes[1].toInt(nullptr, 16) != 0) {
-        text = ReleaseEcho;
-        return true;
-    }
-    for (const SoakKey& k : Keys)
-        if (k.code == code) {
-            text = k.name;
-            return true;
-        }
-    return false;
+// The unit gave one of its reports up: a line "GAVE UP <hex>".
+bool GaveUpLine(const QString& line) {
+    return line.startsWith(QStringLiteral("GAVE UP "));
 }
+
+// The echo text of a key report, from its two parameters (code, state 0 pressed or 1 released).
+std::string EchoOf(const uint8_t* params) {
+    if (params[1] != 0) return ReleaseEcho;
+    for (const SoakKey& k : Keys)
+        if (k.code == params[0]) return k.name;
+    return {};
+}
+
+// The station's own decoders, with the Birch key report seen on its way in.
+std::function<void(const uint8_t*)> birchReportSeen;
+void SeeBirchKeyReport(const uint8_t* params) {
+    if (birchReportSeen) birchReportSeen(params);
+    RxBirchKeyReport(params);
+}
+constexpr TMsgDecoders WatchedDecoders = {RxVolumeReport,    RxIdentityReport, RxReadResult,
+                                          SeeBirchKeyReport, RxCedarKeyReport, RxLarchKeyReport,
+                                          RxAspenKeyFrame};
 } // namespace
 
 KeySoakResult RunKeySoak(const KeySoakOptions& options) {
@@ -63,7 +69,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     station.onLine = [&](const QString& line) {
         if (line.startsWith(QStringLiteral("STATS "))) result.unitStats = line.toStdString();
         std::string text;
-        if (GivenUpKeyReport(line, text)) ledger.GaveUpAtUnit(text);
+        if (GaveUpLine(line)) ledger.GaveUpAtUnit();
         if (!EchoText(line, text)) return;
         ledger.Echoed(text, station.bridge.beeps);
         sinceEcho.restart();
@@ -78,6 +84,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         return result;
     }
     station.CreateStation();
+    birchReportSeen = [&](const uint8_t* params) { ledger.ReachedStation(EchoOf(params)); };
+    MsgInstallDecoders(&WatchedDecoders);
     if (!station.StartAndWaitForLink()) {
         result.error = "the link did not come up: " + station.LinkText().toStdString();
         return result;
@@ -134,6 +142,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     pump.stop();
 
     ledger.Finish(station.bridge.beeps);
+    birchReportSeen = nullptr;
     // What the unit counted: the faults it made (repeated acknowledgements among them).
     station.Send(QStringLiteral("stats"));
     RunFor(300);

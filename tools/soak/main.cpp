@@ -24,12 +24,13 @@
 
 namespace {
 void PrintEchoes(const char* what, const EchoFigures& f) {
-    std::printf("%s: sent %llu, echoes at the unit %llu, duplicates %llu, out of order %llu, lost %llu "
-                "(heard at the station %llu, given up by the unit %llu)\n",
-                what, static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
-                static_cast<unsigned long long>(f.duplicates), static_cast<unsigned long long>(f.outOfOrder),
-                static_cast<unsigned long long>(f.lost), static_cast<unsigned long long>(f.lostAccounted),
-                static_cast<unsigned long long>(f.lostAtUnit));
+    std::printf(
+        "%s: sent %llu, echoes at the unit %llu, duplicates %llu, out of order %llu, lost %llu "
+        "(heard at the station %llu, never reached the station %llu; reports the unit gave up %llu)\n",
+        what, static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
+        static_cast<unsigned long long>(f.duplicates), static_cast<unsigned long long>(f.outOfOrder),
+        static_cast<unsigned long long>(f.lost), static_cast<unsigned long long>(f.lostAccounted),
+        static_cast<unsigned long long>(f.lostAtUnit), static_cast<unsigned long long>(f.givenUpByUnit));
     std::fflush(stdout);
 }
 
