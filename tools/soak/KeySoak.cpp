@@ -108,6 +108,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     uint64_t target = options.events;
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer lastSent;
     QEventLoop loop;
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, [&] {
@@ -134,13 +135,21 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
             if (stalled) sinceEcho.restart();
             if (options.progress && sent % 1000 == 0) options.progress(ledger.Figures());
         }
-        // Done when everything is settled, or nothing has come for long after the last event.
-        if (sent == target && (ledger.Waiting() == 0 || sinceEcho.elapsed() > 10000)) loop.quit();
+        // Done when everything is settled, or nothing has come for long after the last event
+        // while the station's link is up with nothing left to send (at high loss a set-up may
+        // still hold echoes back after 10 s), or at the latest two minutes after it.
+        if (sent == target && !lastSent.isValid()) lastSent.start();
+        const bool idle = ComLvl1.LinkState == LinkEstablished && MsgQueueEmpty() &&
+                          ComLvl1.NextSendSeq == ComLvl1.LastAckSeq;
+        if (sent == target &&
+            (ledger.Waiting() == 0 || (sinceEcho.elapsed() > 10000 && idle) || lastSent.elapsed() > 120000))
+            loop.quit();
     });
     pump.start(1);
     loop.exec();
     pump.stop();
 
+    result.waitingAtEnd = ledger.Waiting();
     ledger.Finish(station.bridge.beeps);
     birchReportSeen = nullptr;
     // What the unit counted: the faults it made (repeated acknowledgements among them).
