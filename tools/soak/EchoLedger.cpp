@@ -53,6 +53,12 @@ void EchoLedger::ReachedStation(const std::string& text) {
     waiting[match].reachedStation = true;
 }
 
+bool EchoLedger::Waiting(const std::string& text) const {
+    for (const Event& e : waiting)
+        if (e.text == text) return true;
+    return false;
+}
+
 void EchoLedger::GaveUpAtUnit() {
     ++figures.givenUpByUnit;
 }

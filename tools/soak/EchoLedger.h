@@ -46,6 +46,8 @@ class EchoLedger {
 
     // Events sent whose echo has not been seen or skipped yet.
     uint64_t Waiting() const { return waiting.size(); }
+    // An event with this echo text is among them.
+    bool Waiting(const std::string& text) const;
     const EchoFigures& Figures() const { return figures; }
 
   private:

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 // Birch keys whose press echoes only their name (F1 and F2 start tests that echo more).
@@ -101,7 +102,6 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.residentStartKiB = SoakStation::ResidentKiB();
 
     std::mt19937 random(options.seed);
-    std::uniform_int_distribution<int> pick(0, KeyCount - 1);
     int lastKey = -1;
     bool pressed = false;
     uint64_t sent = 0;
@@ -117,12 +117,18 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         const bool stalled = sinceEcho.elapsed() > 1500;
         if (options.maxSeconds > 0 && static_cast<double>(clock.elapsed()) > options.maxSeconds * 1000.0)
             target = sent;
-        if (sent < target && (ledger.Waiting() < static_cast<uint64_t>(options.window) || stalled)) {
+        // A key whose press still waits for its echo is not pressed again: after a reset its
+        // echo could not be told from the earlier one's.
+        int key = -1;
+        if (!pressed) {
+            std::vector<int> free;
+            for (int k = 0; k < KeyCount; ++k)
+                if (k != lastKey && !ledger.Waiting(Keys[k].name)) free.push_back(k);
+            if (!free.empty()) key = free[std::uniform_int_distribution<size_t>(0, free.size() - 1)(random)];
+        }
+        if (sent < target && (pressed || key >= 0) &&
+            (ledger.Waiting() < static_cast<uint64_t>(options.window) || stalled)) {
             if (!pressed) {
-                int key;
-                do
-                    key = pick(random);
-                while (key == lastKey);
                 lastKey = key;
                 ledger.Sent(Keys[key].name, station.bridge.beeps);
                 station.Send(QStringLiteral("press %1").arg(Keys[key].code));
