@@ -117,17 +117,18 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         const bool stalled = sinceEcho.elapsed() > 1500;
         if (options.maxSeconds > 0 && static_cast<double>(clock.elapsed()) > options.maxSeconds * 1000.0)
             target = sent;
-        // A key whose press still waits for its echo is not pressed again: after a reset its
-        // echo could not be told from the earlier one's.
+        // A key whose press still waits for its echo is not pressed again while another is free:
+        // after a reset its echo could not be told from the earlier one's. (When every key waits,
+        // lost presses among them show only by a later echo, so one is pressed all the same.)
         int key = -1;
         if (!pressed) {
-            std::vector<int> free;
+            std::vector<int> free, other;
             for (int k = 0; k < KeyCount; ++k)
-                if (k != lastKey && !ledger.Waiting(Keys[k].name)) free.push_back(k);
-            if (!free.empty()) key = free[std::uniform_int_distribution<size_t>(0, free.size() - 1)(random)];
+                if (k != lastKey) (ledger.Waiting(Keys[k].name) ? other : free).push_back(k);
+            const std::vector<int>& from = free.empty() ? other : free;
+            key = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
         }
-        if (sent < target && (pressed || key >= 0) &&
-            (ledger.Waiting() < static_cast<uint64_t>(options.window) || stalled)) {
+        if (sent < target && (ledger.Waiting() < static_cast<uint64_t>(options.window) || stalled)) {
             if (!pressed) {
                 lastKey = key;
                 ledger.Sent(Keys[key].name, station.bridge.beeps);
