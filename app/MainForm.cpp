@@ -114,6 +114,9 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     MF_StatusBar->setSizeGripEnabled(false);
     MF_StatusBar->setFixedHeight(StatusBarHeight);
     setStatusBar(MF_StatusBar);
+    MF_Label_Notice = new QLabel(MF_StatusBar);
+    MF_Label_Notice->setObjectName(QStringLiteral("MF_Label_Notice"));
+    MF_StatusBar->addPermanentWidget(MF_Label_Notice);
     MF_Label_LinkState = new QLabel(MF_StatusBar);
     MF_Label_LinkState->setObjectName(QStringLiteral("MF_Label_LinkState"));
     MF_Label_LinkState->setTextFormat(Qt::PlainText);
@@ -279,6 +282,7 @@ void TMF_Form_MainForm::MF_SpeedButton_StartClick() {
 }
 
 void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
+    MF_Label_Notice->clear();
     ResetKeyResults();
     if (TLarch_Form_Main && TLarch_Form_Main->TLarch_Label_ReadResult)
         SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult, QStringLiteral("Read Result"));

@@ -31,6 +31,10 @@ class TMF_Form_MainForm : public QMainWindow {
     QToolButton* MF_SpeedBtn_Cedar;
     QToolButton* MF_SpeedBtn_Larch;
     QStatusBar* MF_StatusBar;
+    // The last command to the unit lost or refused, at the right of the status bar: the hint
+    // under the mouse takes the rest of the bar, so it would wipe a notice shown there. Clear
+    // empties it.
+    QLabel* MF_Label_Notice;
     // The link's status text at the right end of the status bar, beside the hint.
     QLabel* MF_Label_LinkState;
     QMenuBar* MainMenu1;

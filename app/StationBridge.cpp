@@ -7,6 +7,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStatusBar>
 
 const char* const WrongComPortMessage = "Wrong COM Port specified. \nPlease change your COM Port.";
@@ -33,6 +34,10 @@ void StationBridge::MonitorSetLinkText(const char* text) {
 }
 void StationBridge::Beep() {
     QApplication::beep();
+}
+void StationBridge::MessageLost(const char* what) {
+    Beep();
+    if (MF_Form_MainForm) MF_Form_MainForm->MF_Label_Notice->setText(QString::fromUtf8(what));
 }
 void StationBridge::ShowWrongComPortMessage() {
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage));

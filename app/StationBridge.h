@@ -13,6 +13,8 @@ class StationBridge : public StationUpcalls {
     void MonitorAddTraceLine(const char* line, bool sent) override;
     void MonitorSetLinkText(const char* text) override;
     void Beep() override;
+    // The beep of a full link reset, and what in the main window's status bar until Clear.
+    void MessageLost(const char* what) override;
     void ShowWrongComPortMessage() override;
     StationBridge();
     ~StationBridge() override;

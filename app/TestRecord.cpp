@@ -130,6 +130,7 @@ TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when) 
     if (Dat.SelectedModel == ModelLarch && TLarch_Form_Main)
         record.readResult = TLarch_Form_Main->TLarch_Label_ReadResult->text();
     record.fullLinkResets = LinkResetsDuringTest();
+    record.transfersLost = TransfersLostDuringTest();
     return record;
 }
 
@@ -150,6 +151,7 @@ QByteArray TestRecordJson(const TTestRecord& record) {
         {QStringLiteral("keys_seen_working"), record.keysSeenWorking},
         {QStringLiteral("eeprom_read_back"), record.readResult},
         {QStringLiteral("full_link_resets"), static_cast<qint64>(record.fullLinkResets)},
+        {QStringLiteral("transfers_lost"), static_cast<qint64>(record.transfersLost)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }

@@ -27,6 +27,7 @@ struct TTestRecord {
     int keysSeenWorking = 0;
     QString readResult;          // the Larch's EEPROM read-back text
     uint32_t fullLinkResets = 0; // since the key results were last cleared
+    uint32_t transfersLost = 0;  // link transfers given up unacknowledged, since then too
 };
 
 // The record of the unit under test as the station stands now.

@@ -96,6 +96,7 @@ void InitLinkSequence() {
     L.LastAckSeq = 1;
     L.RetryCount = 0;
     L.ActivityCount = SupervisionExpiries;
+    L.CreditWaitTicks = 0;
 }
 
 void InitLinkParameters() {
@@ -116,6 +117,10 @@ void CountLinkRequestAttempt() {
     if (L.LinkRequestAttempts >= LinkRequestAttemptLimit) {
         L.LinkRequestAttempts = 0;
         L.LinkState = LinkLostReset;
+        // Parameters lowered by a unit that then kept its own would never agree: start again
+        // from ours.
+        L.LinkParam1 = 14;
+        L.LinkParam2 = 1;
     }
 }
 
@@ -144,6 +149,7 @@ void FullLinkReset() {
     // A long frame whatever the model.
     SendLinkRequest();
     RestartLinkTimer(0, LinkEstablishIntervalMs);
+    L.LinkRequestAnswered = 0;
     LinkUp().ClearQueue();
     ResetReceiveState();
     L.LinkState = LinkLostReset;

@@ -30,6 +30,9 @@ constexpr uint32_t ActivityIntervalMs = 15000;
 constexpr uint8_t RetriesPerTransfer = 11;
 constexpr uint8_t SupervisionExpiries = 5;
 constexpr uint8_t LinkRequestAttemptLimit = 20;
+// Ticks of timer 0 that queued messages may wait for credit before the link counts as failed:
+// the supervision interval.
+constexpr uint8_t CreditWaitTickLimit = ActivityIntervalMs / LinkEstablishIntervalMs;
 
 // The link reset notice that FullLinkReset delivers upward as a one-byte message.
 constexpr uint8_t LinkResetNoticeLength = 1;
@@ -48,7 +51,18 @@ struct TComLvl1Stats {
     // Queued head messages whose head frame would not fit the transmit buffer.
     uint32_t HeadMessagesDroppedTooLong = 0;
     uint32_t FullLinkResets = 0;
+    // Set-ups the unit started anew while the link was established.
+    uint32_t SetUpRestarts = 0;
+    // Transfers given up unacknowledged because the unit started the set-up anew.
+    uint32_t TransfersLost = 0;
+    // Full link resets because queued messages waited for credit longer than the supervision
+    // interval.
+    uint32_t CreditStalls = 0;
 };
+
+// Told to the operator when a transfer is given up unacknowledged.
+constexpr const char* TransferLostText =
+    "A command to the unit was lost: the unit started the link again before acknowledging it.";
 
 struct TComLvl1State {
     uint8_t LinkState = LinkLostReset;
@@ -63,6 +77,10 @@ struct TComLvl1State {
     uint8_t LinkRequestAttempts = 0;
     uint8_t LinkParam1 = 14;
     uint8_t LinkParam2 = 1;
+    // A link request went out in answer to a frame since the last tick of timer 0.
+    uint8_t LinkRequestAnswered = 0;
+    // Ticks of timer 0 in a row at which queued messages waited for credit.
+    uint8_t CreditWaitTicks = 0;
 
     // Set only for the step run by their own timer's handler.
     uint8_t LinkEstablishExpired = 0;

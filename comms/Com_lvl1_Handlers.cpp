@@ -3,6 +3,7 @@
 #include "comms/Com_lvl1.h"
 #include "comms/Com_util.h"
 #include "comms/LinkTable.h"
+#include "comms/StationUpcalls.h"
 
 #include <cstring>
 
@@ -21,8 +22,57 @@ void MarkFrameHandled() {
 bool HandleLinkRequestExpiry() {
     if (!L.LinkEstablishExpired) return false;
     L.LinkEstablishExpired = 0;
+    L.LinkRequestAnswered = 0;
     CountLinkRequestAttempt();
     SendLinkRequest();
+    return true;
+}
+
+// Answers a received frame with a link request, at most once per tick of timer 0: a unit that
+// answers every link request at once would otherwise keep both sides sending them back and forth
+// as fast as the line goes.
+void AnswerWithLinkRequest() {
+    if (L.LinkRequestAnswered) return;
+    L.LinkRequestAnswered = 1;
+    SendLinkRequest();
+}
+
+// An acknowledge can end a set-up only if it names 1, the first number of a new link: one naming
+// another comes from a unit still on the link before, and taken for the end of a set-up it would
+// acknowledge our first transfer as its repeat, never delivered.
+bool AcknowledgeEndsSetUp() {
+    return Frame[1] == LinkAcknowledgeType && Frame[2] == 1;
+}
+
+bool TransferOutstanding() {
+    return L.NextSendSeq != L.LastAckSeq;
+}
+
+// The unit starts the set-up anew. A transfer still unacknowledged is given up: sent again after
+// the new set-up it could reach the unit twice, so the operator is told of the loss instead.
+void RestartSetUp() {
+    ++L.Stats.SetUpRestarts;
+    if (TransferOutstanding()) {
+        ++L.Stats.TransfersLost;
+        Upcalls().MessageLost(TransferLostText);
+    }
+    L.RetryCount = 0;
+    L.LinkRequestAnswered = 0;
+    SendLinkRequest();
+    L.LinkState = LinkLostWait;
+}
+
+// Queued messages that have waited for credit longer than the supervision interval: the unit's
+// acknowledgement was lost and none will come, while its own transfers keep supervision content.
+// The link has failed. Counted at the ticks of timer 0, which keeps running while established.
+bool CreditStalled() {
+    if (!L.LinkEstablishExpired) return false;
+    L.LinkEstablishExpired = 0;
+    const bool waiting = L.SendCredit == 0 && !TransferOutstanding() && LinkUp().MessagesWaiting();
+    L.CreditWaitTicks = waiting ? static_cast<uint8_t>(L.CreditWaitTicks + 1) : 0;
+    if (L.CreditWaitTicks <= CreditWaitTickLimit) return false;
+    ++L.Stats.CreditStalls;
+    FullLinkReset();
     return true;
 }
 
@@ -34,7 +84,8 @@ void SendPart() {
         RetryLastTransfer();
         return;
     }
-    if (L.SendCredit == 0) return;
+    // One transfer in flight: a retransmission repeats only the last one sent.
+    if (L.SendCredit == 0 || TransferOutstanding()) return;
     uint8_t message[LinkMessageSize];
     uint8_t transfer[LinkMessageSize];
     while (LinkUp().TakeNextMessage(message)) {
@@ -74,7 +125,10 @@ void ReceiveAcknowledge() {
         return;
     }
     L.ActivityCount = SupervisionExpiries;
-    L.SendCredit = k;
+    // The credit counts from r: what is still outstanding takes its share first, so that a
+    // repeated acknowledgement opens no room.
+    const uint8_t stillOutstanding = static_cast<uint8_t>(L.NextSendSeq - r);
+    L.SendCredit = k > stillOutstanding ? static_cast<uint8_t>(k - stillOutstanding) : 0;
     if (r == L.NextSendSeq) {
         L.RetryCount = 0;
         L.LastAckSeq = r;
@@ -101,9 +155,7 @@ void ReceiveTransfer() {
         SendLinkAcknowledge();
     } else {
         InitLinkParameters();
-        L.RetryCount = 0;
-        SendLinkRequest();
-        L.LinkState = LinkLostWait;
+        RestartSetUp();
     }
 }
 
@@ -123,9 +175,7 @@ void SuperviseAndReceive() {
     case LinkAcknowledgeType: ReceiveAcknowledge(); break;
     case LinkRequestType:
         NegotiateLinkParameters(Frame[2], Frame[3]);
-        L.RetryCount = 0;
-        SendLinkRequest();
-        L.LinkState = LinkLostWait;
+        RestartSetUp();
         break;
     case LinkTransferType: ReceiveTransfer(); break;
     default: break;
@@ -137,11 +187,11 @@ void HandleLinkLostReset() {
     if (HandleLinkRequestExpiry()) return;
     if (!FramePresent()) return;
     MarkFrameHandled();
-    if (Frame[1] == LinkRequestType) {
-        NegotiateLinkParameters(Frame[2], Frame[3]);
-        L.LinkState = LinkLostWait;
-    }
-    SendLinkRequest();
+    if (Frame[1] == LinkRequestType) NegotiateLinkParameters(Frame[2], Frame[3]);
+    // A unit may answer a link request with a link acknowledge: the request that answers this
+    // frame is then acknowledged, which ends the set-up in LinkLostWait.
+    if (Frame[1] == LinkRequestType || AcknowledgeEndsSetUp()) L.LinkState = LinkLostWait;
+    AnswerWithLinkRequest();
 }
 
 void HandleLinkLostWait() {
@@ -154,20 +204,25 @@ void HandleLinkLostWait() {
             InitLinkSequence();
             EnterLinkEstablished();
         } else {
-            SendLinkRequest();
+            AnswerWithLinkRequest();
         }
         break;
     case LinkAcknowledgeType:
+        if (!AcknowledgeEndsSetUp()) {
+            AnswerWithLinkRequest();
+            break;
+        }
         InitLinkSequence();
         L.SendCredit = Frame[3];
         EnterLinkEstablished();
         break;
-    case LinkTransferType: SendLinkRequest(); break;
+    case LinkTransferType: AnswerWithLinkRequest(); break;
     default: break;
     }
 }
 
 void HandleLinkEstablished() {
+    if (CreditStalled()) return;
     SendPart();
     SuperviseAndReceive();
     MarkFrameHandled();

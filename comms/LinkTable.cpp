@@ -7,7 +7,12 @@ bool NoMessage(uint8_t*) {
     return false;
 }
 
-constexpr TLinkTable NothingInstalled = {DeliverNothing, DeliverNothing, Nothing, NoMessage, Nothing};
+bool NothingWaiting() {
+    return false;
+}
+
+constexpr TLinkTable NothingInstalled = {DeliverNothing, DeliverNothing, Nothing,
+                                         NoMessage,      Nothing,        NothingWaiting};
 const TLinkTable* installed = &NothingInstalled;
 } // namespace
 

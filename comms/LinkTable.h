@@ -15,6 +15,8 @@ struct TLinkTable {
     // The oldest queued message, its length byte first, into out (256 bytes); false when none.
     bool (*TakeNextMessage)(uint8_t* out);
     void (*ClearQueue)();
+    // Something waits to be sent: a queued message, or the memory exchange waiting for credit.
+    bool (*MessagesWaiting)();
 };
 
 // The installed table (a do-nothing one until something is installed).

@@ -14,6 +14,9 @@ class StationUpcalls {
     virtual void MonitorAddTraceLine(const char* /*line*/, bool /*sent*/) {}
     virtual void MonitorSetLinkText(const char* /*text*/) {}
     virtual void Beep() {}
+    // A message to the unit was given up or refused and the operator must hear it (a beep) and
+    // read why (what).
+    virtual void MessageLost(const char* /*what*/) {}
     // The port is held by another program: "Wrong COM Port specified. \nPlease change your COM Port."
     virtual void ShowWrongComPortMessage() {}
     // The open port's device has gone (an adapter pulled out, the far end of a pty closed) and

@@ -1,9 +1,12 @@
 // Arbitrary frames, timer expiries, queued messages, commands and model changes through the link
-// and the dispatch of received messages, starting from any link state and model. After every
-// operation the positions, counters and buffers of the stack must be in bounds and the outgoing
-// queue must still hold whole messages.
+// and the dispatch of received messages, starting from any link state and model, and a unit on
+// the other end that answers what the station sends, over time. After every operation the
+// positions, counters and buffers of the stack must be in bounds and the outgoing queue must
+// still hold whole messages; while the unit answers, the station's link requests keep to a few
+// per tick of timer 0, however the unit answers them.
 #include "StackFixture.h"
 #include "StackFuzzing.h"
+#include "StationLine.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
@@ -102,6 +105,65 @@ void Exchange(Input& in) {
     }
 }
 
+// The unit at the other end: reads what the station wrote with the simulator's receivers and
+// answers each long frame in the way its kind does. Kinds: 0 answers a request with its own
+// parameters by an acknowledge and any other request by its own; 1 answers every request with its
+// own request; 2, as 0, and acknowledges every transfer, twice when told,
+// and numbers transfers of its own. Parameters, credit and the time each answer takes come from
+// the input.
+struct Peer {
+    uint8_t kind = 0, param1 = 14, param2 = 1, credit = 1, repeat = 0, sendSeq = 1;
+
+    std::vector<std::vector<uint8_t>> Answer(const std::vector<uint8_t>& f) {
+        std::vector<std::vector<uint8_t>> out;
+        if (f.size() < 3) return out;
+        const bool ownParameters = f[1] == param1 && f[2] == param2;
+        if (f[0] == LinkRequestType) {
+            sendSeq = 1;
+            if (kind != 1 && ownParameters)
+                out.push_back({LinkAcknowledgeType, 1, credit, 0});
+            else
+                out.push_back({LinkRequestType, param1, param2, 1});
+        } else if (f[0] == LinkTransferType) {
+            const std::vector<uint8_t> ack = {LinkAcknowledgeType, static_cast<uint8_t>(f[1] + 1), credit, 0};
+            out.push_back(ack);
+            if (kind == 2 && (repeat & 1)) out.push_back(ack);
+            if (kind == 2 && (repeat & 2))
+                out.push_back({LinkTransferType, sendSeq++, 1, 0, 0, 0xC1, 0, 0, 0, 2, 5, 0});
+        }
+        return out;
+    }
+};
+
+// The unit answers for rounds rounds, each a few milliseconds apart.
+void Converse(Input& in, StackFixture& stack, Peer& peer) {
+    const int rounds = 1 + in.Byte() % 64;
+    const uint8_t stepMs = in.Byte();
+    uint32_t requests = 0;
+    const int ticksBefore = stack.timers[0]->fired;
+    const uint32_t resetsBefore = ComLvl1.Stats.FullLinkResets;
+    const uint32_t restartsBefore = ComLvl1.Stats.SetUpRestarts;
+    // What the station wrote before is answered but not counted.
+    std::vector<uint8_t> written = stack.port->TakeWritten();
+    for (int round = 0; round < rounds; ++round) {
+        for (const LineFrame& f : ReadStationLine(written)) {
+            if (f.kind != 'L' || f.data.empty()) continue;
+            if (round > 0 && f.data[0] == LinkRequestType) ++requests;
+            for (const std::vector<uint8_t>& answer : peer.Answer(f.data))
+                stack.port->Feed(unitsim::EncodeLongFrame(answer));
+        }
+        stack.clock.Advance(1 + stepMs % 50);
+        CheckStackInvariants();
+        written = stack.port->TakeWritten();
+    }
+    // A link request at each tick, one answer to a frame per tick, one at each reset and each
+    // set-up the unit restarts: a unit that answers every request at once must not draw more.
+    const uint32_t ticks = static_cast<uint32_t>(stack.timers[0]->fired - ticksBefore);
+    const uint32_t resets = ComLvl1.Stats.FullLinkResets - resetsBefore;
+    const uint32_t restarts = ComLvl1.Stats.SetUpRestarts - restartsBefore;
+    CHECK(requests <= 2 * (ticks + 1) + 2 * (resets + restarts));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -131,9 +193,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: break;
     }
     CheckStackInvariants();
+    Peer peer;
+    peer.kind = in.Byte() % 3;
+    peer.param1 = in.Byte();
+    peer.param2 = in.Byte();
+    peer.credit = in.Byte();
+    peer.repeat = in.Byte();
 
     for (int ops = 0; in.More() && ops < 256; ++ops) {
-        switch (in.Byte() % 11) {
+        switch (in.Byte() % 12) {
         case 0: FeedFrame(in); break;
         case 1: FeedRxMessage(in); break;
         case 2: LinkTimerExpired(in.Byte() % 3); break;
@@ -144,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 7: Exchange(in); break;
         case 8: MsgTxReady(); break;
         case 9: SetSelectedModel(in.Byte() % 5); break;
+        case 10: Converse(in, stack, peer); break;
         default:
             if (in.Byte() % 8 == 0) {
                 CloseSerialPort();

@@ -26,8 +26,12 @@ void CopyIntoRxBuffer(const uint8_t* bytes, int length) {
     std::memcpy(&ComLvl2.MsgRxBuffer[1], bytes, static_cast<size_t>(length));
 }
 
+bool MessagesWaiting() {
+    return !MsgQueueEmpty() || ComRwe.RweWaitingForCredit;
+}
+
 constexpr TLinkTable MessageLayerLinkTable = {MsgDeliverTransfer, MsgDeliverHeadFrame, MsgTxReady,
-                                              MsgQueueTake, MsgQueueClear};
+                                              MsgQueueTake,       MsgQueueClear,       MessagesWaiting};
 
 int QueueNext(int pos) {
     return (pos + 1) % MsgTxQueueSize;

@@ -2,6 +2,7 @@
 
 #include "comms/Com_lvl1.h"
 #include "comms/Com_util.h"
+#include "comms/StationUpcalls.h"
 #include "messages/Com_lvl2.h"
 
 #include <cstdint>
@@ -29,12 +30,23 @@ const uint8_t* RxMessage() {
     return &ComLvl2.MsgRxBuffer[MsgRxMessageStart];
 }
 
+// Queues the exchange's next message; a refused one ends the exchange, which would otherwise
+// wait for a reply to a request that never left.
+bool QueueOrStop(const uint8_t* message) {
+    if (MsgQueuePut(message)) return true;
+    R.ExchangeState = RweIdle;
+    R.RweWaitingForCredit = 0;
+    ++R.StoppedByFullQueue;
+    Upcalls().MessageLost(RweReadRefusedText);
+    return false;
+}
+
 void StepStart() {
     if (ComLvl1.SendCredit == 0) {
         R.RweWaitingForCredit = 1;
         return;
     }
-    MsgQueuePut(ReadStartMessage);
+    if (!QueueOrStop(ReadStartMessage)) return;
     R.RweWaitingForCredit = 0;
     R.ExchangeState = RweAwaitAccept;
     LinkStep();
@@ -52,7 +64,7 @@ void StepAwaitAccept() {
     request[8] = Low(R.Address);
     request[9] = High(R.Length);
     request[10] = Low(R.Length);
-    MsgQueuePut(request);
+    if (!QueueOrStop(request)) return;
     R.BlockCounter = 0;
     R.ExchangeState = RweReceiving;
     LinkStep();

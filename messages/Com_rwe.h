@@ -36,7 +36,13 @@ struct TComRweState {
     uint8_t BlockSendSource[BlockSendSourceSize] = {};
     // Data blocks that would have been read from beyond the source: the sender stopped instead.
     uint32_t BlocksBeyondSource = 0;
+    // Exchanges and block sends stopped because the outgoing queue refused their message.
+    uint32_t StoppedByFullQueue = 0;
 };
+
+// Told to the operator when the outgoing queue refuses a message of the exchange or the sender.
+constexpr const char* RweReadRefusedText = "Memory read stopped: the outgoing queue is full.";
+constexpr const char* BlockSendRefusedText = "Block send stopped: the outgoing queue is full.";
 
 // The one program-wide exchange state; a test restores the start state with ComRwe = TComRweState{}.
 extern TComRweState ComRwe;

@@ -1,6 +1,7 @@
 // The block sender: an image goes to the unit as a header (type 112 with the block count and
 // the header word), the numbered 128-byte data blocks and an end message, one message for each
 // acknowledgement that frees the link.
+#include "comms/StationUpcalls.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 
@@ -19,6 +20,15 @@ uint8_t High(int value) {
 }
 uint8_t Low(int value) {
     return static_cast<uint8_t>(value & 0xFF);
+}
+
+// Queues the sender's next message; a refused one stops the sender, as the unit would otherwise
+// receive an image with a block missing.
+void QueueOrStop(const uint8_t* message) {
+    if (MsgQueuePut(message)) return;
+    R.BlockSendActive = 0;
+    ++R.StoppedByFullQueue;
+    Upcalls().MessageLost(BlockSendRefusedText);
 }
 } // namespace
 
@@ -43,7 +53,7 @@ void BlockSendStep() {
         header[8] = Low(R.StepsLeft - 1);
         header[9] = High(R.HeaderWord);
         header[10] = Low(R.HeaderWord);
-        MsgQueuePut(header);
+        QueueOrStop(header);
         R.MessageIndex = 2;
     } else if (R.MessageIndex > 1 && R.StepsLeft > 0) {
         const int64_t offset = static_cast<int64_t>(R.MessageIndex - 2) * BlockSize;
@@ -60,11 +70,11 @@ void BlockSendStep() {
         block[3] = High(R.BlockNumber);
         block[4] = Low(R.BlockNumber);
         std::memcpy(block + sizeof DataBlockTemplate, R.BlockSendSource + offset, BlockSize);
-        MsgQueuePut(block);
+        QueueOrStop(block);
         ++R.MessageIndex;
     } else if (R.MessageIndex > 0 && R.StepsLeft == 0) {
         R.MessageIndex = 0;
-        MsgQueuePut(EndOfBlocksMessage);
+        QueueOrStop(EndOfBlocksMessage);
     } else {
         R.BlockSendActive = 0;
         RweStep();

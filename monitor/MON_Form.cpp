@@ -201,7 +201,13 @@ void TMON_Form_Monitor::MON_Btn_SendDataClick() {
                        QString::fromLatin1(InvalidSendDataMessage));
         return;
     }
-    MsgQueuePut(message);
+    if (!MsgQueuePut(message)) {
+        ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                       QStringLiteral("The message was not sent: the outgoing queue is full "
+                                      "(%1 bytes wait for the link).")
+                           .arg(MsgQueueUsed()));
+        return;
+    }
     LinkStep();
 }
 

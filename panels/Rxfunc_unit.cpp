@@ -64,6 +64,7 @@ void ResetKeyResults() {
     for (int& cell : Dat.KeyResults)
         cell = 0;
     Rxfunc.LinkResetsAtKeyReset = ComLvl1.Stats.FullLinkResets;
+    Rxfunc.TransfersLostAtKeyReset = ComLvl1.Stats.TransfersLost;
     Panels().KeyResultsChanged();
     // The drawings show the table at once: no key stays green over a cleared cell.
     for (int32_t model : {ModelAspen, ModelBirch, ModelCedar, ModelLarch})
@@ -74,6 +75,11 @@ uint32_t LinkResetsDuringTest() {
     const uint32_t now = ComLvl1.Stats.FullLinkResets;
     // The counter starts again from 0 only when the link state is replaced whole.
     return now >= Rxfunc.LinkResetsAtKeyReset ? now - Rxfunc.LinkResetsAtKeyReset : now;
+}
+
+uint32_t TransfersLostDuringTest() {
+    const uint32_t now = ComLvl1.Stats.TransfersLost;
+    return now >= Rxfunc.TransfersLostAtKeyReset ? now - Rxfunc.TransfersLostAtKeyReset : now;
 }
 
 void RxVolumeReport(const uint8_t* params) {

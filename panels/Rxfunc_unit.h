@@ -29,6 +29,7 @@ struct TRxfuncUnit {
     // The link's full resets counted when the key results were last cleared, so that a test
     // record tells how many happened while this unit was being tested.
     uint32_t LinkResetsAtKeyReset = 0;
+    uint32_t TransfersLostAtKeyReset = 0;
     // The last identity report: the model selected after it (ModelNone before any) and the
     // version it carried.
     int32_t IdentityModel = 0;
@@ -55,6 +56,8 @@ void InstallRxDecoders();
 
 // Full link resets since the key results were last cleared (Clear or the identity report).
 uint32_t LinkResetsDuringTest();
+// Link transfers given up unacknowledged since then.
+uint32_t TransfersLostDuringTest();
 
 // The name of a key as the panels know it (the text echoed on the unit's display, without its
 // padding), or nullptr for a code the model has no key for.

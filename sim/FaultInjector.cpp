@@ -22,6 +22,10 @@ FaultInjector::Fate FaultInjector::Decide() {
     return Fate::Pass;
 }
 
+bool FaultInjector::RepeatAcknowledge() {
+    return config_.dupAck > 0.0 && Uniform() < config_.dupAck;
+}
+
 void FaultInjector::Corrupt(Bytes& frame) {
     if (frame.size() <= 3) return;
     const uint64_t r = Next();

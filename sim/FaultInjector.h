@@ -11,6 +11,7 @@ struct FaultConfig {
     double drop = 0.0;    // 0..1
     double corrupt = 0.0; // 0..1
     uint32_t delayMs = 0; // before every frame we send
+    double dupAck = 0.0;  // 0..1: a link acknowledge sent twice, a keep-alive crossing a lost transfer
     uint64_t seed = 1;
 };
 
@@ -21,6 +22,9 @@ class FaultInjector {
     explicit FaultInjector(const FaultConfig& config) : config_(config), state_(config.seed) {}
 
     Fate Decide();
+    // Whether to repeat this link acknowledge (or send a keep-alive across a lost transfer);
+    // draws nothing while dupAck is 0, so the other faults keep their sequence for a seed.
+    bool RepeatAcknowledge();
     // Flips one bit in one byte after SYN DLE STX, so the frame still starts but fails its check.
     void Corrupt(Bytes& frame);
     uint32_t DelayMs() const { return config_.delayMs; }

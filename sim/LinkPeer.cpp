@@ -61,7 +61,7 @@ void LinkPeer::EnterUp(uint64_t now) {
 // The link is lost from our side: tell the station by starting a new set-up.
 void LinkPeer::Fail(uint64_t now) {
     ++counts_.failures;
-    outstanding_.reset();
+    GiveUpOutstanding();
     state_ = State::Down;
     events_.LinkDown();
     StartSetup();
@@ -123,6 +123,9 @@ void LinkPeer::Receive(const uint8_t* frame, size_t size, uint64_t now) {
             InitSequence();
             heardAcknowledge_ = true;
             credit_ = frame[2];
+            // Answered with ours, as the station answers an acknowledge that ends its set-up: it grants
+            // the station credit, which a station that set up by acknowledging our request lacks.
+            SendAcknowledge(now);
             EnterUp(now);
             TrySend(now);
         } else if (type == kLinkTransfer) {
@@ -137,7 +140,7 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     const uint8_t type = frame[0];
     if (type == kLinkRequest && size >= 3) {
         // The station has reset the link: set up anew.
-        outstanding_.reset();
+        GiveUpOutstanding();
         state_ = State::Down;
         events_.LinkDown();
         StartSetup();
@@ -178,11 +181,28 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
     }
 }
 
+void LinkPeer::GiveUpOutstanding() {
+    if (!outstanding_) return;
+    const Bytes& transfer = *outstanding_;
+    events_.GaveUp(Bytes(transfer.begin() + std::min<size_t>(4, transfer.size()), transfer.end()));
+    outstanding_.reset();
+}
+
+void LinkPeer::SendKeepAlive(uint64_t now) {
+    if (state_ != State::Up) return;
+    ++counts_.keepAlives;
+    SendAcknowledge(now);
+}
+
 bool LinkPeer::IsQueued(const Bytes& message) const {
     return std::find(queue_.begin(), queue_.end(), message) != queue_.end();
 }
 
 void LinkPeer::Tick(uint64_t now) {
+    if (state_ == State::Wait) {
+        if (now - lastSent_ >= config_.setupRepeatMs) SendLinkRequest(now);
+        return;
+    }
     if (state_ != State::Up) return;
     if (!heardAcknowledge_ && !queue_.empty() && now - upAt_ >= config_.creditWaitMs) {
         ++counts_.failures;
@@ -205,7 +225,7 @@ void LinkPeer::Tick(uint64_t now) {
     if (now - lastHeard_ >= config_.supervisionMs) {
         // Nothing from the station for too long: it has gone. Wait quietly for its next request.
         ++counts_.failures;
-        outstanding_.reset();
+        GiveUpOutstanding();
         state_ = State::Down;
         events_.LinkDown();
         return;
@@ -218,6 +238,7 @@ void LinkPeer::Tick(uint64_t now) {
 }
 
 std::optional<uint64_t> LinkPeer::NextDeadline() const {
+    if (state_ == State::Wait) return lastSent_ + config_.setupRepeatMs;
     if (state_ != State::Up) return std::nullopt;
     uint64_t next = std::min(lastSent_ + config_.keepAliveMs, lastHeard_ + config_.supervisionMs);
     if (outstanding_) next = std::min(next, retryAt_);

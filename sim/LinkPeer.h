@@ -32,6 +32,9 @@ struct LinkPeerConfig {
     // Up with something to send but no acknowledge from the station yet: its acknowledge was
     // lost, and it sends none again until its own 15 s keep-alive, so we set up anew instead.
     uint32_t creditWaitMs = 1000;
+    // While setting up, our link request is repeated this often until answered: a station that
+    // believes the link up (its acknowledge of our request was lost) sends none of its own.
+    uint32_t setupRepeatMs = 1000;
 };
 
 struct LinkPeerCounts {
@@ -57,6 +60,9 @@ class LinkPeer {
     // Queues one of our messages for a link transfer; false when too long or the queue is full.
     bool Queue(const Bytes& message, uint64_t now, bool first = false);
 
+    // A keep-alive acknowledge now, while up.
+    void SendKeepAlive(uint64_t now);
+
     bool Up() const { return state_ == State::Up; }
     const char* StateName() const;
     uint8_t Param1() const { return param1_; }
@@ -79,6 +85,8 @@ class LinkPeer {
     void EnterUp(uint64_t now);
     void Fail(uint64_t now);
     void InitSequence();
+    // Our transfer in flight is dropped unacknowledged (the station may or may not have it).
+    void GiveUpOutstanding();
     void TrySend(uint64_t now);
     void ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now);
 

@@ -12,6 +12,8 @@ class PeerEvents {
     virtual void Deliver(const Bytes& message) = 0;
     virtual void LinkUp() {}
     virtual void LinkDown() {}
+    // One of our messages given up unacknowledged as the link went down.
+    virtual void GaveUp(const Bytes& /*message*/) {}
 };
 
 } // namespace unitsim

@@ -40,10 +40,12 @@ void Simulator::ReceiveFrame(const uint8_t* data, size_t size) {
     case FaultInjector::Fate::Drop:
         ++faultCounts_.rxDropped;
         if (options_.verbose) output_.Print("# fault: dropped received " + HexString(data, size));
+        MaybeCrossLostTransfer(data, size);
         return;
     case FaultInjector::Fate::Corrupt:
         ++faultCounts_.rxCorrupted;
         if (options_.verbose) output_.Print("# fault: damaged received " + HexString(data, size));
+        MaybeCrossLostTransfer(data, size);
         return;
     case FaultInjector::Fate::Pass: break;
     }
@@ -71,7 +73,23 @@ std::optional<uint64_t> Simulator::NextDeadline() const {
 }
 
 // Every frame we send goes through here: framing, silence, faults, delay.
+void Simulator::MaybeCrossLostTransfer(const uint8_t* data, size_t size) {
+    if (!link_ || size == 0 || data[0] != LinkPeer::kLinkTransfer) return;
+    if (!faults_.RepeatAcknowledge()) return;
+    ++faultCounts_.acksRepeated;
+    link_->SendKeepAlive(now_);
+}
+
 void Simulator::Send(const Bytes& message) {
+    SendOnce(message);
+    if (link_ && !message.empty() && message[0] == LinkPeer::kLinkAcknowledge &&
+        faults_.RepeatAcknowledge()) {
+        ++faultCounts_.acksRepeated;
+        SendOnce(message);
+    }
+}
+
+void Simulator::SendOnce(const Bytes& message) {
     if (options_.verbose) output_.Print("# tx " + HexString(message));
     if (silent_) {
         ++faultCounts_.txMuted;
@@ -120,6 +138,10 @@ void Simulator::LinkUp() {
 
 void Simulator::LinkDown() {
     output_.Print("LINK DOWN");
+}
+
+void Simulator::GaveUp(const Bytes& message) {
+    output_.Print("GAVE UP " + HexString(message));
 }
 
 void Simulator::QueueReport(const Bytes& message) {
@@ -268,7 +290,8 @@ void Simulator::PrintStats() {
       << " rx_overlong=" << r.overlong << " rx_bad_kind=" << r.badKind
       << " rx_dropped=" << faultCounts_.rxDropped << " rx_corrupted=" << faultCounts_.rxCorrupted
       << " tx_frames=" << faultCounts_.txFrames << " tx_dropped=" << faultCounts_.txDropped
-      << " tx_corrupted=" << faultCounts_.txCorrupted << " tx_muted=" << faultCounts_.txMuted;
+      << " tx_corrupted=" << faultCounts_.txCorrupted << " tx_muted=" << faultCounts_.txMuted
+      << " acks_repeated=" << faultCounts_.acksRepeated;
     if (link_) {
         const LinkPeerCounts& c = link_->Counts();
         s << " setups=" << c.setups << " retransmissions=" << c.retransmissions

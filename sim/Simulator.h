@@ -33,6 +33,7 @@ struct FaultCounts {
     unsigned txMuted = 0; // not sent while silent
     unsigned rxDropped = 0;
     unsigned rxCorrupted = 0;
+    unsigned acksRepeated = 0; // acknowledges sent twice, keep-alives across a lost transfer
 };
 
 class Simulator : private PeerEvents {
@@ -53,9 +54,13 @@ class Simulator : private PeerEvents {
 
   private:
     void Send(const Bytes& message) override;
+    void SendOnce(const Bytes& message);
+    // A station transfer lost on the line: with --dup-ack the unit's keep-alive may cross it.
+    void MaybeCrossLostTransfer(const uint8_t* data, size_t size);
     void Deliver(const Bytes& message) override;
     void LinkUp() override;
     void LinkDown() override;
+    void GaveUp(const Bytes& message) override;
 
     void RunCommands(uint64_t now);
     // Runs one command; false when it is a wait that has not ended.

@@ -4,6 +4,7 @@
 #include "app/HelpWindow.h"
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
+#include "messages/Txfunc_unit.h"
 #include "monitor/MON_Form.h"
 #include "panels/PanelView.h"
 #include "panels/TAspen_Form.h"
@@ -453,4 +454,38 @@ TEST_F(MainWindowTest, LatchedSpeedButtonsAreSunkenAndDarker) {
         ++checked;
     }
     EXPECT_GE(checked, 4) << "the model buttons at least";
+}
+
+namespace {
+// A frame from the unit handed to the link as the receive drain hands it.
+void LinkHandles(std::initializer_list<uint8_t> message) {
+    ComLvl00.CurrentFrame[0] = static_cast<uint8_t>(message.size());
+    std::copy(message.begin(), message.end(), &ComLvl00.CurrentFrame[1]);
+    LinkStep();
+}
+} // namespace
+
+// The notice stays while the mouse moves over the panels (whose hints take the rest of the bar)
+// until Clear.
+TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBarUntilClear) {
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(SerialPortIsOpen());
+    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    LinkHandles({0x02, 0x01, 0x01, 0x00});
+    ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
+    TxLeds(1); // goes out, unacknowledged
+    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    EXPECT_EQ(ComLvl1.Stats.TransfersLost, 1u);
+    QLabel* notice = MF_Form_MainForm->MF_Label_Notice;
+    EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(TLarch_Form_Main, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(TLarch_Form_Main, &leave);
+    EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));
+
+    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
+    EXPECT_TRUE(notice->text().isEmpty());
 }

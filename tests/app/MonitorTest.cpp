@@ -84,6 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB"}),
     [](const ::testing::TestParamInfo<TypedText>& info) { return std::string(info.param.name); });
 
+TEST_F(MonitorTest, SendIntoAFullQueueSaysTheMessageWasNotSent) {
+    const uint8_t filler[] = {1, 0};
+    while (MsgQueuePut(filler)) {
+    }
+    const int waiting = MsgQueueUsed();
+    MON_Form_Monitor->MON_Edit_SendData->setText(QStringLiteral("00 A4 00 00 00 01 01"));
+    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith("The message was not sent: the outgoing queue is full"))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(MsgQueueUsed(), waiting);
+    MsgQueueClear();
+}
+
 TEST_F(MonitorTest, EmptyTextSendsNothing) {
     QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     EXPECT_TRUE(boxes.empty());

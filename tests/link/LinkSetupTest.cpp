@@ -41,12 +41,33 @@ TEST_F(LinkSetup, UnitWithSmallerParametersLowersOursAndMovesToWait) {
     EXPECT_EQ(link.Sent(), Frames{"L 01 0A 01 01"});
 }
 
-TEST_F(LinkSetup, AnyOtherFrameWhileResetIsAnsweredWithALinkRequest) {
-    link.Start();
-    link.Sent();
-    link.FeedMessage("02 01 01 00");
-    EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
+// Frames while reset are answered with a link request, once per tick of timer 0; an acknowledge
+// (a unit's answer to our request) moves the set-up on, as a link request does.
+TEST(LinkSetupFromReset, FramesAreAnsweredOncePerTick) {
+    struct Case {
+        const char* unitSends;
+        uint8_t state;
+        Frames answerToTheSameAgain;
+    };
+    const Case cases[] = {{"02 01 01 00", LinkLostWait, {"L 02 01 01 00"}},
+                          {"04 01 01 00 00 C1", LinkLostReset, {}},
+                          {"01 0A 01 01", LinkLostWait, {"L 02 01 01 00"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unitSends);
+        LinkFixture link;
+        link.Start();
+        link.Sent();
+        for (int i = 0; i < 3; ++i)
+            link.FeedMessage("04 07 01 00 00 C1"); // a transfer: answered, the rest of the tick quiet
+        link.Sent();
+        link.stack.clock.Advance(500);
+        EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
+        link.FeedMessage(c.unitSends); // answered at once after the tick
+        EXPECT_EQ(link.Sent().size(), 1u);
+        EXPECT_EQ(ComLvl1.LinkState, c.state);
+        link.FeedMessage(c.unitSends);
+        EXPECT_EQ(link.Sent(), c.answerToTheSameAgain);
+    }
 }
 
 struct WaitCase {
@@ -59,7 +80,8 @@ struct WaitCase {
 TEST(LinkSetupFromWait, WhatEstablishesTheLink) {
     const WaitCase cases[] = {
         {"01 0A 01 01", LinkEstablished, 0, {"L 02 01 01 00"}},
-        {"02 07 03 00", LinkEstablished, 3, {"L 02 01 01 00"}},
+        {"02 01 03 00", LinkEstablished, 3, {"L 02 01 01 00"}},
+        {"02 07 01 00", LinkLostWait, 0, {"L 01 0A 01 01"}},
         {"01 09 01 01", LinkLostWait, 0, {"L 01 09 01 01"}},
         {"04 01 01 00 00 C1", LinkLostWait, 0, {"L 01 0A 01 01"}},
         {"07 00", LinkLostWait, 0, {}},
@@ -69,6 +91,7 @@ TEST(LinkSetupFromWait, WhatEstablishesTheLink) {
         LinkFixture fresh;
         fresh.Start();
         fresh.FeedMessage("01 0A 01 01"); // to LinkLostWait with parameters 0A 01
+        fresh.stack.clock.Advance(500);   // a tick: the next frame is answered at once
         fresh.Sent();
         fresh.FeedMessage(c.unitSends);
         EXPECT_EQ(fresh.Sent(), c.answer);
@@ -94,8 +117,8 @@ TEST_F(LinkSetup, TwentyRequestExpiriesFallBackToResetCountingFromReset) {
     clock.Advance(500);
     EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
     EXPECT_EQ(ComLvl1.LinkRequestAttempts, 0);
-    // Falling back keeps the lowered parameters and does not reset the link.
-    EXPECT_EQ(ComLvl1.LinkParam1, 0x0A);
+    // Falling back starts again from our own parameters and does not reset the link.
+    EXPECT_EQ(ComLvl1.LinkParam1, 0x0E);
     EXPECT_EQ(link.calls.beeps, 1);
 }
 

@@ -79,18 +79,25 @@ TEST_F(LinkTransfer, UnacknowledgedTransferGoesOutElevenTimesThenTheLinkResets) 
     EXPECT_FALSE(link.stack.timers[1]->Running());
 }
 
-TEST_F(LinkTransfer, AcknowledgementOfNothingNewRepeatsAtOnceAPartialOneWaits) {
+// One transfer in flight whatever the credit: a retransmission repeats only the last one sent.
+TEST_F(LinkTransfer, OneTransferInFlightAndARepeatedAcknowledgementOpensNoRoom) {
     link.Establish(3);
     TxLeds(1);
     TxLeds(2);
-    link.Sent();
-    link.FeedMessage("02 02 03 00"); // the first of two acknowledged
-    EXPECT_TRUE(link.Sent().empty());
-    EXPECT_EQ(ComLvl1.RetryCount, 11);
-    EXPECT_EQ(ComLvl1.LastAckSeq, 1);
-    link.FeedMessage("02 01 03 00"); // nothing new: the last transfer goes again
-    EXPECT_EQ(link.Sent(), Frames{"L 04 02 01 00 00 A4 00 00 00 01 02"});
+    EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 A4 00 00 00 01 01"});
+    link.FeedMessage("02 01 03 00"); // nothing new: the outstanding transfer goes again
+    EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 A4 00 00 00 01 01"});
     EXPECT_EQ(ComLvl1.RetryCount, 10);
+    clock.Advance(100);
+    LinkStep();
+    EXPECT_TRUE(link.Sent().empty());
+    link.FeedMessage("02 02 03 00");
+    EXPECT_EQ(link.Sent(), Frames{"L 04 02 01 00 00 A4 00 00 00 01 02"});
+    link.FeedMessage("02 03 01 00");
+    link.FeedMessage("02 03 01 00"); // everything acknowledged: the same again changes nothing
+    EXPECT_TRUE(link.Sent().empty());
+    EXPECT_EQ(ComLvl1.SendCredit, 1);
+    EXPECT_EQ(link.calls.beeps, 1);
 }
 
 TEST_F(LinkTransfer, RepeatedTransferIsAcknowledgedAgainButDeliveredOnce) {
@@ -143,25 +150,23 @@ TEST_F(LinkTransfer, TrafficFromTheUnitKeepsTheLinkAlive) {
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
-// Acknowledgements against a window that crosses the wrap: FE and FF outstanding, 00 next.
+// Acknowledgements against a window that crosses the wrap: FF outstanding, 00 next.
 TEST(LinkWindow, AcknowledgementsAcrossTheWrap) {
     struct Case {
         uint8_t r;
         bool reset;
         uint8_t lastAck;
     };
-    const Case cases[] = {{0xFE, false, 0xFE}, {0xFF, false, 0xFE}, {0x00, false, 0x00},
-                          {0x01, true, 1},     {0xFD, true, 1},     {0x80, true, 1}};
+    const Case cases[] = {
+        {0xFF, false, 0xFF}, {0x00, false, 0x00}, {0x01, true, 1}, {0xFE, true, 1}, {0x80, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.r));
         LinkFixture link;
         link.Establish(2);
-        ComLvl1.NextSendSeq = 0xFE;
-        ComLvl1.LastAckSeq = 0xFE;
+        ComLvl1.NextSendSeq = 0xFF;
+        ComLvl1.LastAckSeq = 0xFF;
         TxLeds(1);
-        TxLeds(2);
-        EXPECT_EQ(link.Sent(),
-                  (Frames{"L 04 FE 01 00 00 A4 00 00 00 01 01", "L 04 FF 01 00 00 A4 00 00 00 01 02"}));
+        EXPECT_EQ(link.Sent(), (Frames{"L 04 FF 01 00 00 A4 00 00 00 01 01"}));
         ASSERT_EQ(ComLvl1.NextSendSeq, 0x00);
         link.FeedMessage("02 " + HexString({c.r}) + " 01 00");
         EXPECT_EQ(link.calls.beeps, c.reset ? 2 : 1);

@@ -156,4 +156,30 @@ TEST_F(MemoryExchange, BlockSenderSendsHeaderBlocksAndEndOneMessagePerAcknowledg
     EXPECT_FALSE(BlockSendStart(source, BlockSendSourceBlocks + 1, 0));
 }
 
+// A message refused by the full queue ends the exchange or the sender, and the operator is told.
+TEST_F(MemoryExchange, RefusedMessageStopsTheReadAndTheBlockSenderAndIsTold) {
+    auto fillQueue = [] {
+        while (LinkFixture::Queue("00 A4 00 00 00 01 01")) {
+        }
+        while (LinkFixture::Queue("00")) {
+        }
+    };
+    link.Establish(1);
+    fillQueue();
+    RweStartRead(384, 1024);
+    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
+    EXPECT_EQ(ComRwe.RweWaitingForCredit, 0);
+
+    MsgQueueClear();
+    uint8_t source[BlockSize] = {};
+    ASSERT_TRUE(BlockSendStart(source, 1, 0));
+    fillQueue();
+    LinkStep(); // the first queued message goes out
+    fillQueue();
+    link.FeedMessage("02 02 01 00");
+    EXPECT_EQ(ComRwe.BlockSendActive, 0);
+    EXPECT_EQ(ComRwe.StoppedByFullQueue, 2u);
+    EXPECT_EQ(link.calls.lost, (std::vector<std::string>{RweReadRefusedText, BlockSendRefusedText}));
+}
+
 } // namespace

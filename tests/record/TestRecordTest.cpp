@@ -71,6 +71,7 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     LarchKey(14, 0); // held
     ReadResult("OK");
     ComLvl1.Stats.FullLinkResets += 2;
+    ComLvl1.Stats.TransfersLost += 1;
 
     Save();
 
@@ -84,6 +85,7 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     EXPECT_EQ(record.value("station_version").toString(), VELMAR_TEST_VERSION);
     EXPECT_EQ(record.value("eeprom_read_back").toString(), "OK");
     EXPECT_EQ(record.value("full_link_resets").toInt(), 2);
+    EXPECT_EQ(record.value("transfers_lost").toInt(), 1);
     EXPECT_EQ(record.value("keys_total").toInt(), 27);
     EXPECT_EQ(record.value("keys_seen_working").toInt(), 2);
     EXPECT_TRUE(QDateTime::fromString(record.value("recorded").toString(), Qt::ISODate).isValid());

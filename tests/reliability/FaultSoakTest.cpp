@@ -11,15 +11,17 @@ TEST(FaultSoak, ShortRunOverALossyLineDeliversEveryEchoOnceAndInOrder) {
     options.events = 150;
     options.drop = 0.05;
     options.corrupt = 0.01;
+    options.dupAck = 0.05;
     options.seed = 3;
     const KeySoakResult r = RunKeySoak(options);
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.echoes.sent, options.events);
     EXPECT_EQ(r.echoes.duplicates, 0u);
     EXPECT_EQ(r.echoes.outOfOrder, 0u);
-    EXPECT_EQ(r.echoes.lost, r.echoes.lostAccounted);
+    EXPECT_EQ(r.echoes.lost, r.echoes.lostAccounted + r.echoes.lostAtUnit);
     EXPECT_EQ(r.echoes.delivered + r.echoes.lost, r.echoes.sent);
-    EXPECT_EQ(r.beeps, r.fullLinkResets);
+    EXPECT_EQ(r.beeps, r.fullLinkResets + r.lostNotices);
+    EXPECT_EQ(r.lostNotices, r.transfersLost);
 }
 
 TEST(FaultSoak, PulledCableClosesThePortTellsTheOperatorOnceAndStartRecovers) {

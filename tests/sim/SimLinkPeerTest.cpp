@@ -60,14 +60,14 @@ struct SetupCase {
 TEST(SimLinkSetup, AnswersAndNegotiatesAsTheStationExpects) {
     const SetupCase cases[] = {
         {"equal requests", 14, 1, {{"01 0E 01 01", "01 0E 01 01"}, {"01 0E 01 01", "02 01 01 00"}}},
-        {"station acknowledges", 14, 1, {{"01 0E 01 01", "01 0E 01 01"}, {"02 01 01 00", ""}}},
+        {"station acknowledges", 14, 1, {{"01 0E 01 01", "01 0E 01 01"}, {"02 01 01 00", "02 01 01 00"}}},
         {"station smaller", 14, 1, {{"01 0A 01 01", "01 0A 01 01"}, {"01 0A 01 01", "02 01 01 00"}}},
         {"unit smaller", 10, 1, {{"01 0E 01 01", "01 0A 01 01"}, {"01 0A 01 01", "02 01 01 00"}}},
         {"each lowers one", 10, 2, {{"01 0E 01 01", "01 0A 01 01"}, {"01 0A 01 01", "02 01 01 00"}}},
         {"transfer while down",
          14,
          1,
-         {{"04 03 01 00 00 A4 00 00 00 01 01", "01 0E 01 01"}, {"02 01 01 00", ""}}},
+         {{"04 03 01 00 00 A4 00 00 00 01 01", "01 0E 01 01"}, {"02 01 01 00", "02 01 01 00"}}},
         {"acknowledge while down", 14, 1, {{"02 05 01 00", "01 0E 01 01"}, {"01 0E 01 01", "02 01 01 00"}}},
     };
     for (const SetupCase& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(SimLinkPeer, NumbersOwnTransfersFromOneAfterEverySetup) {
     EXPECT_FALSE(peer.Up());
     From("02 01 01 00");
     peer.Queue(Hex("00 3B 00 00 00 01 07"), now);
-    EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"04 01 01 00 00 3B 00 00 00 01 07"});
+    EXPECT_EQ(rec.TakeSent(), (std::vector<std::string>{"02 01 01 00", "04 01 01 00 00 3B 00 00 00 01 07"}));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"up", "down", "up"}));
 }
 
@@ -226,4 +226,23 @@ TEST_F(SimLinkPeer, SequenceNumbersWrapInBothDirections) {
     }
     EXPECT_EQ(rec.delivered.size(), 300u);
     EXPECT_TRUE(peer.Up());
+}
+
+TEST_F(SimLinkPeer, RepeatsItsRequestWhileSettingUpUntilAnswered) {
+    // Our request to set up anew is lost and the station, taking the link as up, sends none.
+    BringUp();
+    From("01 0E 01 01");
+    ASSERT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    const uint64_t sentAt = now;
+    At(sentAt + config.setupRepeatMs - 1);
+    EXPECT_TRUE(rec.TakeSent().empty());
+    At(sentAt + config.setupRepeatMs);
+    EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    At(sentAt + 2 * config.setupRepeatMs);
+    EXPECT_EQ(rec.TakeSent(), std::vector<std::string>{"01 0E 01 01"});
+    From("01 0E 01 01"); // answered at last
+    EXPECT_TRUE(peer.Up());
+    rec.TakeSent();
+    At(sentAt + 3 * config.setupRepeatMs);
+    EXPECT_TRUE(rec.TakeSent().empty());
 }

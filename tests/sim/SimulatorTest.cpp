@@ -265,11 +265,11 @@ TEST_F(SimSimulator, AspenAcknowledgesHeadFramesAndRepeatsItsOwn) {
 
 TEST(SimOptions, ParsesWhatTheDocumentsSayAndRefusesTheRest) {
     Options o;
-    EXPECT_FALSE(
-        ParseOptions({"--model", "cedar",    "--link", "COM3",   "--version",     "2.10",        "--params",
-                      "10,1",    "--credit", "2",      "--drop", "0.1",           "--corrupt",   "0.05",
-                      "--delay", "100",      "--seed", "42",     "--no-identity", "--keepalive", "5000"},
-                     o));
+    EXPECT_FALSE(ParseOptions({"--model",       "cedar",       "--link",   "COM3",      "--version", "2.10",
+                               "--params",      "10,1",        "--credit", "2",         "--drop",    "0.1",
+                               "--corrupt",     "0.05",        "--delay",  "100",       "--seed",    "42",
+                               "--no-identity", "--keepalive", "5000",     "--dup-ack", "0.05"},
+                              o));
     EXPECT_EQ(o.model, Model::Cedar);
     EXPECT_EQ(o.link, "COM3");
     EXPECT_EQ(o.major, 2);
@@ -281,13 +281,14 @@ TEST(SimOptions, ParsesWhatTheDocumentsSayAndRefusesTheRest) {
     EXPECT_EQ(o.faults.seed, 42u);
     EXPECT_FALSE(o.identity);
     EXPECT_EQ(o.linkConfig.keepAliveMs, 5000u);
+    EXPECT_DOUBLE_EQ(o.faults.dupAck, 0.05);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--model", "oak"},      {"--link", "../COM1"},  {"--version", "2"},
-        {"--version", "2.x"},    {"--version", "300.1"}, {"--params", "14"},
-        {"--credit", "0"},       {"--drop", "1.5"},      {"--drop", "0.6", "--corrupt", "0.6"},
-        {"--delay", "-5"},       {"--frobnicate"},       {"--model"},
-        {"--keepalive", "80000"}};
+        {"--model", "oak"},       {"--link", "../COM1"},  {"--version", "2"},
+        {"--version", "2.x"},     {"--version", "300.1"}, {"--params", "14"},
+        {"--credit", "0"},        {"--drop", "1.5"},      {"--drop", "0.6", "--corrupt", "0.6"},
+        {"--delay", "-5"},        {"--frobnicate"},       {"--model"},
+        {"--keepalive", "80000"}, {"--dup-ack", "2"}};
     for (const auto& args : bad) {
         Options ignored;
         EXPECT_TRUE(ParseOptions(args, ignored)) << args[0];

@@ -19,11 +19,13 @@ class RecordingUpcalls : public StationUpcalls {
     void MonitorAddTraceLine(const char* line, bool) override { traceLines.emplace_back(line); }
     void MonitorSetLinkText(const char* text) override { linkText = text; }
     void Beep() override { ++beeps; }
+    void MessageLost(const char* what) override { lost.emplace_back(what); }
     void ShowWrongComPortMessage() override { ++wrongComPortMessages; }
 
     std::vector<std::string> traceLines;
     std::string linkText;
     int beeps = 0;
+    std::vector<std::string> lost;
     int wrongComPortMessages = 0;
 };
 

@@ -7,13 +7,16 @@ void EchoLedger::Sent(std::string text, uint64_t beeps) {
 
 void EchoLedger::LoseFirst(uint64_t beeps) {
     ++figures.lost;
-    if (beeps > waiting.front().beepsAtSend) ++figures.lostAccounted;
+    if (!waiting.front().reachedStation)
+        ++figures.lostAtUnit;
+    else if (beeps > waiting.front().beepsAtSend)
+        ++figures.lostAccounted;
     waiting.pop_front();
 }
 
 void EchoLedger::Echoed(const std::string& text, uint64_t beeps) {
     size_t match = 0;
-    while (match < waiting.size() && waiting[match].text != text)
+    while (match < waiting.size() && (waiting[match].neverReachesStation || waiting[match].text != text))
         ++match;
     if (match == waiting.size()) {
         if (!lastDelivered.empty() && text == lastDelivered)
@@ -29,12 +32,35 @@ void EchoLedger::Echoed(const std::string& text, uint64_t beeps) {
         ++figures.duplicates;
         return;
     }
-    // Any events before the match were skipped: lost.
+    // Any events before the match were skipped: lost. The echo itself proves its report reached
+    // the station.
     for (size_t k = 0; k < match; ++k)
         LoseFirst(beeps);
+    waiting.front().reachedStation = true;
     lastDelivered = waiting.front().text;
     waiting.pop_front();
     ++figures.delivered;
+}
+
+void EchoLedger::ReachedStation(const std::string& text) {
+    size_t match = 0;
+    while (match < waiting.size() && (waiting[match].reachedStation || waiting[match].neverReachesStation ||
+                                      waiting[match].text != text))
+        ++match;
+    if (match == waiting.size()) return; // a second delivery: its second echo shows it
+    for (size_t k = 0; k < match; ++k)
+        if (!waiting[k].reachedStation) waiting[k].neverReachesStation = true;
+    waiting[match].reachedStation = true;
+}
+
+bool EchoLedger::Waiting(const std::string& text) const {
+    for (const Event& e : waiting)
+        if (e.text == text) return true;
+    return false;
+}
+
+void EchoLedger::GaveUpAtUnit() {
+    ++figures.givenUpByUnit;
 }
 
 void EchoLedger::Finish(uint64_t beeps) {

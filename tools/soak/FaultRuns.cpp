@@ -43,6 +43,9 @@ PulledCableResult RunPulledCable(int cpuWindowMs) {
 
     const uint64_t warningsBefore = warningCount;
     const qsizetype boxesBefore = station.messageBoxes.size();
+    // COM1 stops naming the simulator's pty before it goes: its number is free once closed, and
+    // the station's attempts to open COM1 again must not reach another program's pty.
+    station.Link(1, station.Path(QStringLiteral("unplugged")));
     station.KillSimulator();
     r.portClosed = WaitFor([] { return !SerialPortIsOpen(); }, 5000);
     WaitFor([&] { return station.bridge.portLostNotices > 0; }, 5000);

@@ -3,12 +3,16 @@
 #include "SoakStation.h"
 #include "app/Dat_unit.h"
 #include "comms/Com_lvl1.h"
+#include "messages/Com_lvl2.h"
+#include "panels/Rxfunc_unit.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 // Birch keys whose press echoes only their name (F1 and F2 start tests that echo more).
@@ -33,6 +37,28 @@ bool EchoText(const QString& line, std::string& text) {
         text += static_cast<char>(bytes[i].toInt(nullptr, 16));
     return true;
 }
+// The unit gave one of its reports up: a line "GAVE UP <hex>".
+bool GaveUpLine(const QString& line) {
+    return line.startsWith(QStringLiteral("GAVE UP "));
+}
+
+// The echo text of a key report, from its two parameters (code, state 0 pressed or 1 released).
+std::string EchoOf(const uint8_t* params) {
+    if (params[1] != 0) return ReleaseEcho;
+    for (const SoakKey& k : Keys)
+        if (k.code == params[0]) return k.name;
+    return {};
+}
+
+// The station's own decoders, with the Birch key report seen on its way in.
+std::function<void(const uint8_t*)> birchReportSeen;
+void SeeBirchKeyReport(const uint8_t* params) {
+    if (birchReportSeen) birchReportSeen(params);
+    RxBirchKeyReport(params);
+}
+constexpr TMsgDecoders WatchedDecoders = {RxVolumeReport,    RxIdentityReport, RxReadResult,
+                                          SeeBirchKeyReport, RxCedarKeyReport, RxLarchKeyReport,
+                                          RxAspenKeyFrame};
 } // namespace
 
 KeySoakResult RunKeySoak(const KeySoakOptions& options) {
@@ -42,7 +68,9 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     QElapsedTimer sinceEcho;
     sinceEcho.start();
     station.onLine = [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("STATS "))) result.unitStats = line.toStdString();
         std::string text;
+        if (GaveUpLine(line)) ledger.GaveUpAtUnit();
         if (!EchoText(line, text)) return;
         ledger.Echoed(text, station.bridge.beeps);
         sinceEcho.restart();
@@ -50,12 +78,15 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     const QStringList args{"--model",   "birch",
                            "--drop",    QString::number(options.drop),
                            "--corrupt", QString::number(options.corrupt),
-                           "--seed",    QString::number(options.seed)};
+                           "--seed",    QString::number(options.seed),
+                           "--dup-ack", QString::number(options.dupAck)};
     if (!station.StartSimulator(args)) {
         result.error = "the simulator did not start";
         return result;
     }
     station.CreateStation();
+    birchReportSeen = [&](const uint8_t* params) { ledger.ReachedStation(EchoOf(params)); };
+    MsgInstallDecoders(&WatchedDecoders);
     if (!station.StartAndWaitForLink()) {
         result.error = "the link did not come up: " + station.LinkText().toStdString();
         return result;
@@ -65,16 +96,19 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.started = true;
     const uint64_t beepsBefore = station.bridge.beeps;
     const uint64_t resetsBefore = ComLvl1.Stats.FullLinkResets;
+    const uint64_t transfersLostBefore = ComLvl1.Stats.TransfersLost;
+    const TComLvl1Stats statsBefore = ComLvl1.Stats;
+    const uint64_t lostNoticesBefore = station.bridge.lostNotices;
     result.residentStartKiB = SoakStation::ResidentKiB();
 
     std::mt19937 random(options.seed);
-    std::uniform_int_distribution<int> pick(0, KeyCount - 1);
     int lastKey = -1;
     bool pressed = false;
     uint64_t sent = 0;
     uint64_t target = options.events;
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer lastSent;
     QEventLoop loop;
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, [&] {
@@ -83,12 +117,19 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         const bool stalled = sinceEcho.elapsed() > 1500;
         if (options.maxSeconds > 0 && static_cast<double>(clock.elapsed()) > options.maxSeconds * 1000.0)
             target = sent;
+        // A key whose press still waits for its echo is not pressed again while another is free:
+        // after a reset its echo could not be told from the earlier one's. (When every key waits,
+        // lost presses among them show only by a later echo, so one is pressed all the same.)
+        int key = -1;
+        if (!pressed) {
+            std::vector<int> free, other;
+            for (int k = 0; k < KeyCount; ++k)
+                if (k != lastKey) (ledger.Waiting(Keys[k].name) ? other : free).push_back(k);
+            const std::vector<int>& from = free.empty() ? other : free;
+            key = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+        }
         if (sent < target && (ledger.Waiting() < static_cast<uint64_t>(options.window) || stalled)) {
             if (!pressed) {
-                int key;
-                do
-                    key = pick(random);
-                while (key == lastKey);
                 lastKey = key;
                 ledger.Sent(Keys[key].name, station.bridge.beeps);
                 station.Send(QStringLiteral("press %1").arg(Keys[key].code));
@@ -101,18 +142,34 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
             if (stalled) sinceEcho.restart();
             if (options.progress && sent % 1000 == 0) options.progress(ledger.Figures());
         }
-        // Done when everything is settled, or nothing has come for long after the last event.
-        if (sent == target && (ledger.Waiting() == 0 || sinceEcho.elapsed() > 10000)) loop.quit();
+        // Done when everything is settled, or nothing has come for long after the last event
+        // while the station's link is up with nothing left to send (at high loss a set-up may
+        // still hold echoes back after 10 s), or at the latest two minutes after it.
+        if (sent == target && !lastSent.isValid()) lastSent.start();
+        const bool idle = ComLvl1.LinkState == LinkEstablished && MsgQueueEmpty() &&
+                          ComLvl1.NextSendSeq == ComLvl1.LastAckSeq;
+        if (sent == target &&
+            (ledger.Waiting() == 0 || (sinceEcho.elapsed() > 10000 && idle) || lastSent.elapsed() > 120000))
+            loop.quit();
     });
     pump.start(1);
     loop.exec();
     pump.stop();
 
+    result.waitingAtEnd = ledger.Waiting();
     ledger.Finish(station.bridge.beeps);
+    birchReportSeen = nullptr;
+    // What the unit counted: the faults it made (repeated acknowledgements among them).
+    station.Send(QStringLiteral("stats"));
+    RunFor(300);
     result.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     result.echoes = ledger.Figures();
     result.beeps = station.bridge.beeps - beepsBefore;
     result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
+    result.transfersLost = ComLvl1.Stats.TransfersLost - transfersLostBefore;
+    result.creditStalls = ComLvl1.Stats.CreditStalls - statsBefore.CreditStalls;
+    result.setUpRestarts = ComLvl1.Stats.SetUpRestarts - statsBefore.SetUpRestarts;
+    result.lostNotices = station.bridge.lostNotices - lostNoticesBefore;
     result.residentEndKiB = SoakStation::ResidentKiB();
     return result;
 }

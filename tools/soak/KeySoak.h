@@ -11,6 +11,7 @@ struct KeySoakOptions {
     uint64_t events = 1000;
     double drop = 0.05;
     double corrupt = 0.01;
+    double dupAck = 0.0;
     uint32_t seed = 1;
     // Events sent ahead of their echoes.
     int window = 4;
@@ -26,12 +27,21 @@ struct KeySoakResult {
     EchoFigures echoes;
     uint64_t fullLinkResets = 0; // ComLvl1.Stats.FullLinkResets during the run
     uint64_t beeps = 0;          // beeps the operator heard during the run
+    uint64_t transfersLost = 0;  // ComLvl1.Stats.TransfersLost during the run
+    uint64_t creditStalls = 0;   // of the resets, those for messages that waited for credit
+    uint64_t setUpRestarts = 0;  // set-ups the unit started again while the link was up
+    uint64_t lostNotices = 0;    // messages the operator was told were lost
+    uint64_t waitingAtEnd = 0;   // events whose echo had not come when the run ended
+    std::string unitStats;       // the simulator's STATS line at the end
     uint64_t residentStartKiB = 0;
     uint64_t residentEndKiB = 0;
     double seconds = 0;
 
-    // The rule, and the resets heard as often as the link was reset.
-    bool Holds() const { return started && echoes.Holds() && beeps == fullLinkResets; }
+    // The rule, and a beep for every reset and every lost transfer.
+    bool Holds() const {
+        return started && echoes.Holds() && beeps == fullLinkResets + lostNotices &&
+               lostNotices == transfersLost;
+    }
 };
 
 KeySoakResult RunKeySoak(const KeySoakOptions& options);

@@ -24,7 +24,12 @@ class CountingBridge : public StationBridge {
         ++portLostNotices;
         StationBridge::SerialPortLost(what);
     }
-    uint64_t beeps = 0;
+    void MessageLost(const char* what) override {
+        ++lostNotices;
+        StationBridge::MessageLost(what);
+    }
+    uint64_t beeps = 0; // full link resets and lost messages
+    uint64_t lostNotices = 0;
     uint64_t portLostNotices = 0;
 };
 

@@ -1,8 +1,10 @@
 // velmar-soak: the station under faults, with figures.
 //
-//   velmar-soak [--events N] [--minutes M] [--drop P] [--corrupt P] [--seed N] [--window W]
+//   velmar-soak [--events N] [--minutes M] [--drop P] [--corrupt P] [--dup-ack P] [--seed N]
+//       [--window W]
 //       keys pressed and released at random against a lossy line; checks that nothing is
-//       delivered twice or out of order and that every lost event was heard as a reset; with
+//       delivered twice or out of order and that every lost event was heard (a reset or a lost
+//       transfer, each with a beep) or given up by the unit, which says so itself; with
 //       --minutes it stops sending after M minutes and reports the events sent by then
 //   velmar-soak --pull [--cpu-ms MS]      the simulator killed mid-test, then started again
 //   velmar-soak --noise SECONDS           random bytes on the line at the pty's full rate
@@ -22,11 +24,13 @@
 
 namespace {
 void PrintEchoes(const char* what, const EchoFigures& f) {
-    std::printf("%s: sent %llu, echoes at the unit %llu, duplicates %llu, out of order %llu, lost %llu "
-                "(accounted for by a reset %llu)\n",
-                what, static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
-                static_cast<unsigned long long>(f.duplicates), static_cast<unsigned long long>(f.outOfOrder),
-                static_cast<unsigned long long>(f.lost), static_cast<unsigned long long>(f.lostAccounted));
+    std::printf(
+        "%s: sent %llu, echoes at the unit %llu, duplicates %llu, out of order %llu, lost %llu "
+        "(heard at the station %llu, never reached the station %llu; reports the unit gave up %llu)\n",
+        what, static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
+        static_cast<unsigned long long>(f.duplicates), static_cast<unsigned long long>(f.outOfOrder),
+        static_cast<unsigned long long>(f.lost), static_cast<unsigned long long>(f.lostAccounted),
+        static_cast<unsigned long long>(f.lostAtUnit), static_cast<unsigned long long>(f.givenUpByUnit));
     std::fflush(stdout);
 }
 
@@ -37,8 +41,16 @@ int Soak(const KeySoakOptions& options) {
         return 1;
     }
     PrintEchoes("events", r.echoes);
-    std::printf("full link resets %llu, beeps heard %llu\n",
-                static_cast<unsigned long long>(r.fullLinkResets), static_cast<unsigned long long>(r.beeps));
+    std::printf("full link resets %llu, transfers lost %llu, lost-message notices %llu, beeps heard %llu\n",
+                static_cast<unsigned long long>(r.fullLinkResets),
+                static_cast<unsigned long long>(r.transfersLost),
+                static_cast<unsigned long long>(r.lostNotices), static_cast<unsigned long long>(r.beeps));
+    std::printf("of the resets, credit stalls %llu; set-ups the unit started again %llu\n",
+                static_cast<unsigned long long>(r.creditStalls),
+                static_cast<unsigned long long>(r.setUpRestarts));
+    std::printf("events still waiting for their echo at the end (counted lost) %llu\n",
+                static_cast<unsigned long long>(r.waitingAtEnd));
+    if (!r.unitStats.empty()) std::printf("unit: %s\n", r.unitStats.c_str());
     std::printf("resident memory %llu KiB at start, %llu KiB at end\n",
                 static_cast<unsigned long long>(r.residentStartKiB),
                 static_cast<unsigned long long>(r.residentEndKiB));
@@ -115,6 +127,8 @@ int main(int argc, char** argv) {
             options.drop = std::atof(argv[++i]);
         else if (a == "--corrupt" && hasValue)
             options.corrupt = std::atof(argv[++i]);
+        else if (a == "--dup-ack" && hasValue)
+            options.dupAck = std::atof(argv[++i]);
         else if (a == "--seed" && hasValue)
             options.seed = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (a == "--minutes" && hasValue)

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Breaks the link's rules one line at a time and shows which breaks the link tests catch.
+#
+#   tools/mutants.sh [NAME-PATTERN]      (JOBS=N: build jobs, 6 unless told)
+#
+# The sources (as they stand in the working tree) are copied to a scratch folder; each break is
+# applied there alone, test_link is rebuilt and run, and the file is put back before the next.
+# The working tree is never touched. A break that "SURVIVED" is a rule no test holds.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+pattern=${1:-}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmar-mutants.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# name | file | perl substitution over the whole file (-0: a pattern may span lines)
+mutants=(
+  "reset keeps the queue|comms/Com_lvl1.cpp|s/\n    LinkUp\(\)\.ClearQueue\(\);//"
+  "reset leaves timer 2 running|comms/Com_lvl1.cpp|s/\n    RestartLinkTimer\(2, 0\);//"
+  "second parameter never lowered|comms/Com_lvl1.cpp|s/\n    if \(peerParam2 < L\.LinkParam2\) L\.LinkParam2 = peerParam2;//"
+  "second parameter not carried|comms/Com_lvl1.cpp|s/\n    L\.LinkRequest\[3\] = L\.LinkParam2;//"
+  "request while established ignored|comms/Com_lvl1_Handlers.cpp|s/(NegotiateLinkParameters\(Frame\[2\], Frame\[3\]\);\n)\s*RestartSetUp\(\);\n/\$1/"
+  "new set-up keeps the receive number|comms/Com_lvl1.cpp|s/\n    L\.NextRecvSeq = 1;//"
+  "new set-up keeps the send number|comms/Com_lvl1.cpp|s/\n    L\.NextSendSeq = 1;//"
+  "transfer one ahead restarts the set-up|comms/Com_lvl1_Handlers.cpp|s/static_cast<uint8_t>\(s - L\.NextRecvSeq\) == 1 \|\|//"
+  "received transfer keeps supervision count|comms/Com_lvl1_Handlers.cpp|s/(const uint8_t s = Frame\[2\];)\n    L\.ActivityCount = SupervisionExpiries;/\$1/"
+  "head link acts on supervision|comms/Com_lvl1.cpp|s/(    L\.SendCredit = 1;\n    HandleHeadLink\(\);)/    if (L.ActivityExpired) { FullLinkReset(); return; }\n\$1/"
+  "trace after the answer|comms/COM_LVL00_Receivers.cpp|s/        TraceFrame\(S\.CurrentFrame, false\);\n(.*?LinkStep\(\);\n)/\$1        TraceFrame(S.CurrentFrame, false);\n/s"
+  "more than one transfer in flight|comms/Com_lvl1_Handlers.cpp|s/ \|\| TransferOutstanding\(\)\) return;/) return;/"
+  "repeated acknowledgement opens room|comms/Com_lvl1_Handlers.cpp|s/L\.SendCredit = k > stillOutstanding \? [^;]*;/L.SendCredit = k;/"
+  "given-up transfer not told|comms/Com_lvl1_Handlers.cpp|s/\n\s*Upcalls\(\)\.MessageLost\(TransferLostText\);//"
+  "every frame answered with a request|comms/Com_lvl1_Handlers.cpp|s/\n    if \(L\.LinkRequestAnswered\) return;//"
+  "lowered parameters kept for good|comms/Com_lvl1.cpp|s/\n        L\.LinkParam1 = 14;//"
+  "acknowledge while reset ignored|comms/Com_lvl1_Handlers.cpp|s/ \|\| AcknowledgeEndsSetUp\(\)\) L\.LinkState/) L.LinkState/"
+  "any acknowledge ends a set-up|comms/Com_lvl1_Handlers.cpp|s/ && Frame\[2\] == 1;/;/"
+  "credit stall never ends|comms/Com_lvl1_Handlers.cpp|s/if \(L\.CreditWaitTicks <= CreditWaitTickLimit\) return false;/return false;/"
+  "refused read goes on waiting|messages/Com_rwe.cpp|s/\n    R\.ExchangeState = RweIdle;\n    R\.RweWaitingForCredit = 0;\n    \+\+R/\n    ++R/"
+)
+
+echo "Copying the sources to $scratch ..."
+(cd "$root" && git ls-files -z | xargs -0 cp --parents -t "$scratch")
+# Files not yet committed but present in the tree count too.
+(cd "$root" && git ls-files -z --others --exclude-standard | xargs -0 -r cp --parents -t "$scratch")
+cmake -S "$scratch" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$scratch/configure.log"
+build() { cmake --build "$scratch/build" -j "${JOBS:-6}" --target test_link > "$scratch/build.log" 2>&1; }
+# A break may make a test loop for ever or grow without bound: that counts as caught.
+run() { (ulimit -v 4000000; timeout 120 "$scratch/build/tests/link/test_link" --gtest_brief=1) > "$scratch/run.log" 2>&1; }
+
+echo "Building the unbroken link tests ..."
+build || { cat "$scratch/build.log"; exit 1; }
+run || { echo "The link tests fail without any break:"; tail -20 "$scratch/run.log"; exit 1; }
+
+survived=0
+printf '\n%-42s %s\n' "Break" "Outcome"
+printf '%-42s %s\n' "-----" "-------"
+for m in "${mutants[@]}"; do
+  IFS='|' read -r name file expr <<< "$m"
+  [[ -n "$pattern" && "$name" != *$pattern* ]] && continue
+  cp "$root/$file" "$scratch/$file"
+  perl -0pi -e "$expr" "$scratch/$file"
+  if cmp -s "$root/$file" "$scratch/$file"; then
+    outcome="NOT APPLIED (the line has changed: update the script)"
+  elif ! build; then
+    outcome="does not build"
+  elif run; then
+    outcome="SURVIVED"
+    survived=$((survived + 1))
+  else
+    first=$(grep -m1 -o '^\[  FAILED  \] [A-Za-z0-9_./]*' "$scratch/run.log" | cut -c14- || true)
+    outcome="caught by ${first:-a crash or time-out: $(tail -1 "$scratch/run.log")}"
+  fi
+  printf '%-42s %s\n' "$name" "$outcome"
+  cp "$root/$file" "$scratch/$file"
+done
+build > /dev/null || true
+echo
+echo "$survived survived"
+[ "$survived" -eq 0 ]
