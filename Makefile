@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+            libbenchmark-dev xvfb xauth clang libclang-rt-14-dev \
+            libqt6sql6-sqlite libqt6sql6-psql postgresql
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build test run bench fuzz clean sanitize package
