@@ -139,6 +139,8 @@ void TRunPanel::RebuildQuestions() {
     const TRunTracker* run = StationRun().Current();
     std::vector<int> pending;
     if (run && !StationRun().IsSaved()) pending = run->PendingQuestions();
+    Questions->setText(pending.empty() ? QStringLiteral("No question open.")
+                                       : QStringLiteral("Questions (%1):").arg(pending.size()));
     if (pending == shownQuestions) return;
     shownQuestions = pending;
     // A row may be going because its own button was clicked: it goes once the click is over.
@@ -170,8 +172,6 @@ void TRunPanel::RebuildQuestions() {
                 [step] { RunReportingExceptions([&] { StationRun().Answer(step, false); }); });
         rows.push_back({step, yes, no});
     }
-    Questions->setText(pending.empty() ? QStringLiteral("No question open.")
-                                       : QStringLiteral("Questions (%1):").arg(pending.size()));
 }
 
 void TRunPanel::FailStepClick() {

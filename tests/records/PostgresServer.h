@@ -4,6 +4,7 @@
 // CI) the server runs as the postgres user, which owns the folder. Stopped by its destructor,
 // also when a test fails.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ class PostgresServer {
                                  QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8")}));
     }
     ~PostgresServer() { Stop(); }
+
+    // The server's programs are on this machine (the project's setup installs them).
+    static bool Available() { return QFile::exists(Bin("initdb")) && QFile::exists(Bin("pg_ctl")); }
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
 
