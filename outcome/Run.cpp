@@ -58,7 +58,11 @@ bool StepKindFromName(const QString& name, StepKind* kind) {
 
 QString RunTimeText(const QDateTime& when) {
     if (!when.isValid()) return {};
-    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // Qt writes a zero offset as "Z"; the records always carry the offset as +hh:mm.
+    const int offset = when.offsetFromUtc();
+    const QString local = when.toOffsetFromUtc(offset).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    return local + QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
 }
 
 QString NewRunId() {

@@ -180,3 +180,21 @@ TEST(RunFinish, RecordsTheCountersGrowthAndFreezes) {
     EXPECT_EQ(ResultOf(run, "KEY F1"), StepResult::Untested);
     EXPECT_FALSE(run.Run().id.isEmpty());
 }
+
+TEST(RunTime, AlwaysCarriesItsOffsetAndReadsBackAsTheSameInstant) {
+    const QDateTime utc(QDate(2026, 12, 22), QTime(7, 5, 9, 250), Qt::UTC);
+    const struct {
+        int offset;
+        const char* text;
+    } cases[] = {
+        {0, "2026-12-22T07:05:09.250+00:00"},
+        {3600, "2026-12-22T08:05:09.250+01:00"},
+        {-(5 * 3600 + 1800), "2026-12-22T01:35:09.250-05:30"},
+    };
+    for (const auto& c : cases) {
+        const QString text = RunTimeText(utc.toOffsetFromUtc(c.offset));
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+        EXPECT_EQ(QDateTime::fromString(text, Qt::ISODateWithMs), utc) << c.text;
+    }
+    EXPECT_EQ(RunTimeText(QDateTime()), QString());
+}

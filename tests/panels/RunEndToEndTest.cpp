@@ -56,7 +56,8 @@ class RunEndToEnd : public ::testing::Test {
     RunEndToEnd() : savedDir(QDir::currentPath()) {
         QDir::setCurrent(QString::fromStdString(dir.Path()));
         RestoreStationStartState();
-        SetTestRecordPrompts({{}, [this](QWidget*, const QString&) { return folder; },
+        SetTestRecordPrompts({{},
+                              [this](QWidget*, const QString&) { return folder; },
                               [](QWidget*, const QString&) { return true; },
                               [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }});
     }
@@ -190,7 +191,8 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
 
     for (int key : {5, 7})
         PressAndRelease(key);
-    ASSERT_TRUE(Until([] { return ResultOf(QString::fromLatin1(CedarKeyName(7)).trimmed()) == StepResult::Passed; }));
+    ASSERT_TRUE(
+        Until([] { return ResultOf(QString::fromLatin1(CedarKeyName(7)).trimmed()) == StepResult::Passed; }));
     Answer("ON/OFF key", true); // asked as the run starts
     TCedar_Form_Main->TCedar_CheckBox_CharSet->click();
     Answer("Character set", false);

@@ -25,7 +25,8 @@ int Count(QSqlDatabase& db, const QString& sql) {
 class LineServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!PostgresServer::Available()) GTEST_SKIP() << "no PostgreSQL server programs in " << PostgresServer::BinDir;
+        if (!PostgresServer::Available())
+            GTEST_SKIP() << "no PostgreSQL server programs in " << PostgresServer::BinDir;
         ASSERT_TRUE(Server->Start()) << Server->Error();
         QString error;
         ASSERT_TRUE(ParseServerAddress(Server->Address(), &address, &error));
