@@ -109,17 +109,17 @@ std::optional<std::vector<TYieldRow>> YieldOf(QSqlDatabase& db, const TRunFilter
     const TWhere where = WhereOf(filter);
 
     // A unit's first run of its model is found over all its runs, not only the filtered ones:
-    // a retest on the day asked for is no first pass.
+    // a retest on the day asked for is no first pass. Each selected run looks for an earlier
+    // one of its unit through the serial number's index, so a day's yield reads only that day.
     QSqlQuery query(db);
-    const QString firstRuns =
-        QStringLiteral("WITH ranked AS (SELECT run_id, ROW_NUMBER() OVER (PARTITION BY serial_number, model"
-                       " ORDER BY started_utc, run_id) AS attempt FROM runs)"
-                       " SELECT r.model, r.day, r.station, COUNT(*),"
-                       " SUM(CASE WHEN r.verdict = 'PASS' THEN 1 ELSE 0 END),"
-                       " SUM(CASE WHEN k.attempt = 1 THEN 1 ELSE 0 END),"
-                       " SUM(CASE WHEN k.attempt = 1 AND r.verdict = 'PASS' THEN 1 ELSE 0 END)"
-                       " FROM runs r JOIN ranked k ON k.run_id = r.run_id");
-    if (!Run(query, firstRuns + where.sql + QStringLiteral(" GROUP BY r.model, r.day, r.station"), where,
+    const QString firstRuns = QStringLiteral(
+        "SELECT r.model, r.day, r.station, COUNT(*),"
+        " SUM(CASE WHEN r.verdict = 'PASS' THEN 1 ELSE 0 END),"
+        " SUM(first_run), SUM(CASE WHEN r.verdict = 'PASS' THEN first_run ELSE 0 END)"
+        " FROM (SELECT r.*, CASE WHEN EXISTS (SELECT 1 FROM runs p WHERE p.serial_number = r.serial_number"
+        " AND p.model = r.model AND (p.started_utc < r.started_utc OR (p.started_utc = r.started_utc"
+        " AND p.run_id < r.run_id))) THEN 0 ELSE 1 END AS first_run FROM runs r");
+    if (!Run(query, firstRuns + where.sql + QStringLiteral(") r GROUP BY r.model, r.day, r.station"), where,
              error))
         return std::nullopt;
     while (query.next()) {
