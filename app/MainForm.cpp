@@ -132,6 +132,7 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
 TMF_Form_MainForm::~TMF_Form_MainForm() {
     qApp->removeEventFilter(this);
     StationRun().changed = {};
+    StationRun().notice = {};
     delete helpWindow;
 }
 
@@ -231,6 +232,7 @@ void TMF_Form_MainForm::FormCreate() {
     LoadStationSettings();
     StationRun().identity = StationRunIdentity;
     StationRun().changed = [this] { RunPanel->Refresh(); };
+    StationRun().notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
     RunPanel->Refresh();
 }
 

@@ -75,6 +75,12 @@ void TRunSession::ModelChosen(int32_t model) {
 }
 
 void TRunSession::UnitIdentified(int32_t model, const QString& unitVersion) {
+    if (model == ModelNone) return;
+    if (HasUnsavedResults() && notice) {
+        const TRun& run = tracker->Run();
+        notice(QStringLiteral("A unit announced itself: the run of the %1 before it (%2) was not saved.")
+                   .arg(run.model, QString::fromLatin1(VerdictName(VerdictOf(run)))));
+    }
     Start(model, unitVersion);
 }
 
@@ -149,5 +155,6 @@ TRunSession& StationRun() {
 void ResetStationRun() {
     StationRun().Discard();
     StationRun().changed = {};
+    StationRun().notice = {};
     StationRun().identity = {};
 }

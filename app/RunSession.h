@@ -40,6 +40,8 @@ class TRunSession {
 
     // Called after every change, for the run panel.
     std::function<void()> changed;
+    // Tells the operator something about the runs (the status bar).
+    std::function<void(const QString&)> notice;
     // Where the run's station id and operator come from; tests set their own.
     std::function<TRun()> identity;
 

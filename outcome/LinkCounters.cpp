@@ -3,6 +3,8 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 
+// Every counter a run records, by the name the records keep. A counter the link gains (the
+// losses of the unit's heartbeat it hears) is added here and nowhere else.
 std::vector<TRunCounter> LinkCountersNow() {
     const TComLvl00Stats& frames = ComLvl00.Stats;
     const TComLvl1Stats& link = ComLvl1.Stats;

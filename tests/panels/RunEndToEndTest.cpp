@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -239,8 +240,8 @@ TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
     StartUnitAndStation("larch");
     MF_Form_MainForm->MF_SpeedButton_Start->click();
     ASSERT_TRUE(Until([] { return StationRun().Model() == ModelLarch; }));
-    PressAndRelease(5);
-    ASSERT_TRUE(Until([] { return StationRun().Current()->HasResults(); }));
+    TLarch_Form_Main->TLarch_SpeedBtn_RedLED->click();
+    Answer("Red LED", true);
     ScanSerialNumber("LR000001");
     const QString first = CurrentRun().id;
 
@@ -249,5 +250,7 @@ TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
     EXPECT_FALSE(StationRun().Current()->HasResults());
     EXPECT_EQ(CurrentRun().serialNumber, "");
     EXPECT_EQ(MF_Form_MainForm->RunPanel->SerialNumber->text(), "");
+    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->currentMessage().contains("was not saved"))
+        << MF_Form_MainForm->MF_StatusBar->currentMessage().toStdString();
 }
 } // namespace
