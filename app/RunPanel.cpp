@@ -62,6 +62,8 @@ TRunPanel::TRunPanel(QWidget* parent) : QFrame(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Answering a question leaves the focus where it was, on the serial number for the scanner.
+    scroll->setFocusPolicy(Qt::NoFocus);
     questionBox = new QWidget(scroll);
     questionLayout = new QVBoxLayout(questionBox);
     questionLayout->setContentsMargins(0, 0, 0, 0);
@@ -129,6 +131,10 @@ void TRunPanel::Refresh() {
                            r.unitVersion.isEmpty() ? QStringLiteral("(chosen by hand)") : r.unitVersion,
                            r.operatorName, r.station));
     if (SerialNumber->text().trimmed() != r.serialNumber) SerialNumber->setText(r.serialNumber);
+    if (r.id != shownRun) {
+        shownRun = r.id;
+        if (SerialNumber->isEnabled()) SerialNumber->setFocus();
+    }
     SerialNumber->setStyleSheet(SerialNumberValid() || SerialNumber->text().isEmpty()
                                     ? QString()
                                     : QStringLiteral("QLineEdit { background: #ffd0d0; }"));

@@ -45,6 +45,7 @@ class TRunPanel : public QFrame {
     QVBoxLayout* questionLayout;
     std::vector<TQuestionRow> rows;
     std::vector<int> shownQuestions;
+    QString shownRun; // the id of the run shown: a new one takes the scanner's keystrokes
 };
 
 // Colours of the verdict: green, red and grey.

@@ -19,6 +19,7 @@
 #include "tests/records/PostgresServer.h"
 #include "tests/support/StationStartState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -99,11 +100,12 @@ class RunEndToEnd : public ::testing::Test {
         EXPECT_EQ(ResultOf(step), yes ? StepResult::Passed : StepResult::Failed) << step.toStdString();
     }
 
+    // A scanner types into whatever has the focus: the run puts it on the serial number.
     void ScanSerialNumber(const QString& serial) {
-        QLineEdit* field = MF_Form_MainForm->RunPanel->SerialNumber;
-        field->setFocus();
-        QTest::keyClicks(field, serial);
-        QTest::keyClick(field, Qt::Key_Return);
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_EQ(target, MF_Form_MainForm->RunPanel->SerialNumber);
+        QTest::keyClicks(target, serial);
+        QTest::keyClick(target, Qt::Key_Return);
         EXPECT_EQ(CurrentRun().serialNumber, serial);
     }
 
