@@ -107,7 +107,7 @@ void Show(TRecordConnection& db, const QString& id) {
     out += QStringLiteral("Steps\n");
     for (const TRunStep& step : run->steps)
         out += QStringLiteral("  ") + Padded(QString::fromLatin1(StepResultName(step.result)), 9) +
-               Padded(step.name, 22) + Padded(RunTimeText(step.at), 29) + step.detail + QLatin1Char('\n');
+               Padded(step.name, 22) + Padded(RunTimeText(step.at), 31) + step.detail + QLatin1Char('\n');
     out += QStringLiteral("Counters\n");
     for (const TRunCounter& counter : run->counters)
         out += QStringLiteral("  ") + Padded(counter.name, 32) + QString::number(counter.value) +
