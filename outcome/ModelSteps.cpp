@@ -19,6 +19,9 @@ const char* KeyNameOf(int32_t model, int cell) {
 constexpr int BirchKeyF1 = 13;
 constexpr int BirchKeyF2 = 14;
 constexpr int AspenPushToTalk = 21;
+// The Larch's volume knob is drawn on the cell its key names call ON/OFF; a volume report marks
+// the cell released, so the record names the step after the knob.
+constexpr int LarchKnobCell = 26;
 } // namespace
 
 const std::vector<TVisualStepDef>& VisualStepDefs() {
@@ -70,7 +73,8 @@ std::vector<TRunStep> StepsForModel(int32_t model, const std::vector<int>& keyCe
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     for (int cell : cells) {
-        const char* name = KeyNameOf(model, cell);
+        const char* name =
+            model == ModelLarch && cell == LarchKnobCell ? "Volume knob" : KeyNameOf(model, cell);
         TRunStep step;
         step.name = name ? QString::fromLatin1(name).trimmed() : QStringLiteral("Key %1").arg(cell);
         step.kind = StepKind::Key;

@@ -145,8 +145,9 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
         if (key.cell != 26) cells.insert(key.cell);
     for (int cell : cells)
         PressAndRelease(cell);
-    ASSERT_TRUE(sim->Send("volume 4")); // the knob
+    ASSERT_TRUE(sim->Send("volume 4"));
     ASSERT_TRUE(Until([&] { return AllKeysPassed(); }));
+    EXPECT_EQ(ResultOf("Volume knob"), StepResult::Passed);
 
     TTLarch_Form_Main* larch = TLarch_Form_Main;
     larch->TLarch_SpeedBtn_RedLED->click();
