@@ -105,9 +105,13 @@ void Show(TRecordConnection& db, const QString& id) {
     line("Started", RunTimeText(run->started));
     line("Ended", RunTimeText(run->ended));
     out += QStringLiteral("Steps\n");
-    for (const TRunStep& step : run->steps)
-        out += QStringLiteral("  ") + Padded(QString::fromLatin1(StepResultName(step.result)), 9) +
-               Padded(step.name, 22) + Padded(RunTimeText(step.at), 31) + step.detail + QLatin1Char('\n');
+    for (const TRunStep& step : run->steps) {
+        QString row = Padded(QString::fromLatin1(StepResultName(step.result)), 9) + Padded(step.name, 22) +
+                      Padded(RunTimeText(step.at), 31) + step.detail;
+        while (row.endsWith(QLatin1Char(' ')))
+            row.chop(1);
+        out += QStringLiteral("  ") + row + QLatin1Char('\n');
+    }
     out += QStringLiteral("Counters\n");
     for (const TRunCounter& counter : run->counters)
         out += QStringLiteral("  ") + Padded(counter.name, 32) + QString::number(counter.value) +
@@ -158,7 +162,8 @@ void Yield(TRecordConnection& db, const TRunFilter& filter) {
             failed << QStringLiteral("%1 (%2)").arg(step.step).arg(step.count);
         out += Padded(row.model, 6) + Padded(row.day, 12) + Padded(row.station, 15) +
                QStringLiteral("%1").arg(row.runs, 6) + QStringLiteral("%1").arg(row.passed, 8) +
-               QStringLiteral("  ") + Padded(yield, 19) + failed.join(QStringLiteral(", ")) +
+               QStringLiteral("  ") +
+               (failed.isEmpty() ? yield : Padded(yield, 19) + failed.join(QStringLiteral(", "))) +
                QLatin1Char('\n');
     }
     Print(out);
