@@ -13,6 +13,7 @@
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
+#include "platform/MessageBoxes.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
@@ -58,15 +59,20 @@ class RunEndToEnd : public ::testing::Test {
     RunEndToEnd() : savedDir(QDir::currentPath()) {
         QDir::setCurrent(QString::fromStdString(dir.Path()));
         RestoreStationStartState();
-        SetTestRecordPrompts({{},
+        // Asked for a serial number means the scan went wrong: cancel, and the save fails.
+        SetTestRecordPrompts({[](QWidget*) { return std::optional<QString>(); },
                               [this](QWidget*, const QString&) { return folder; },
                               [](QWidget*, const QString&) { return true; },
                               [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }});
+        SetMessageBoxSink([](MessageKind, const QString& title, const QString& text) {
+            ADD_FAILURE() << "message box " << title.toStdString() << ": " << text.toStdString();
+        });
     }
     ~RunEndToEnd() override {
         if (stationMade) DestroyStation();
         if (sim) sim->Stop();
         SetTestRecordPrompts({});
+        SetMessageBoxSink({});
         QDir::setCurrent(savedDir);
     }
 
