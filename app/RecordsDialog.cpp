@@ -77,30 +77,35 @@ TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TRecordsDialog::ShowResult(const QString& text) {
+    TestResult->setText(text);
+    // A long error wraps onto more lines: the dialog grows to show them all.
+    adjustSize();
+}
+
 bool TRecordsDialog::TestAll() {
     QString error;
     QStringList lines;
     const QString folder = Folder->text().trimmed();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        TestResult->setText(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+        ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     const QString database = Database->text().trimmed();
     if (database.isEmpty() || !TestBenchFile(database, &error)) {
-        TestResult->setText(database.isEmpty() ? QStringLiteral("The bench needs a records database.")
-                                               : error);
+        ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
         return false;
     }
     lines << QStringLiteral("Database %1: ready.").arg(QDir::toNativeSeparators(database));
     const QString server = Server->text().trimmed();
     if (!server.isEmpty()) {
         if (!TestServerAddress(server, &error)) {
-            TestResult->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + error);
+            ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + error);
             return false;
         }
         lines << QStringLiteral("Line's server: connected.");
     }
-    TestResult->setText(lines.join(QLatin1Char('\n')));
+    ShowResult(lines.join(QLatin1Char('\n')));
     return true;
 }
 
@@ -114,26 +119,25 @@ void TRecordsDialog::OKClick() {
     QString error;
     const QString database = Database->text().trimmed();
     if (database.isEmpty() || !TestBenchFile(database, &error)) {
-        TestResult->setText(database.isEmpty() ? QStringLiteral("The bench needs a records database.")
-                                               : error);
+        ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
         return;
     }
     TServerAddress address;
     const QString server = Server->text().trimmed();
     if (!server.isEmpty() && !ParseServerAddress(server, &address, &error)) {
-        TestResult->setText(error);
+        ShowResult(error);
         return;
     }
     const QString folder = Folder->text().trimmed();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        TestResult->setText(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+        ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
         return;
     }
     TRecordsSettings settings = StationRecords().Settings();
     settings.database = database;
     settings.server = server;
     if (!StationRecords().ChangeSettings(settings, &error)) {
-        TestResult->setText(error);
+        ShowResult(error);
         return;
     }
     if (folder.isEmpty())

@@ -32,4 +32,5 @@ class TRecordsDialog : public QDialog {
   private:
     // Tests the database and the server as typed; the result is shown below the fields.
     bool TestAll();
+    void ShowResult(const QString& text);
 };

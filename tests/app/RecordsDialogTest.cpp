@@ -49,6 +49,9 @@ TEST_F(RecordsDialogTest, ShowsTheSettingsAndKeepsWhatPassesItsTest) {
     QTest::mouseClick(dialog.TestConnection, Qt::LeftButton);
     EXPECT_TRUE(dialog.TestResult->text().contains("The line's server"))
         << dialog.TestResult->text().toStdString();
+    // The error wraps onto several lines: the dialog grows to show every one.
+    QCoreApplication::processEvents();
+    EXPECT_GE(dialog.TestResult->height(), dialog.TestResult->heightForWidth(dialog.TestResult->width()));
     QTest::mouseClick(dialog.OK, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
