@@ -48,8 +48,11 @@ TRunPanel::TRunPanel(QWidget* parent) : QFrame(parent) {
     Progress->setObjectName(QStringLiteral("RunProgress"));
     layout->addWidget(Progress);
 
-    layout->addWidget(new QLabel(QStringLiteral("Serial number:"), this));
+    auto* serialLabel = new QLabel(QStringLiteral("Serial &number:"), this);
+    layout->addWidget(serialLabel);
     SerialNumber = new QLineEdit(this);
+    // Alt+N brings the focus back for the scanner after a click on the panel.
+    serialLabel->setBuddy(SerialNumber);
     SerialNumber->setObjectName(QStringLiteral("RunSerialNumber"));
     SerialNumber->setStatusTip(QStringLiteral("Scan or type the unit's serial number, then Enter."));
     layout->addWidget(SerialNumber);

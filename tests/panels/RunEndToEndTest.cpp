@@ -251,6 +251,10 @@ TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
     ASSERT_TRUE(Until([] { return StationRun().Model() == ModelLarch; }));
     TLarch_Form_Main->TLarch_SpeedBtn_RedLED->click();
     Answer("Red LED", true);
+    // A click on a panel button takes the focus; Alt+N gives it back to the serial number.
+    QTest::mouseClick(TLarch_Form_Main->TLarch_Btn_Write, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), TLarch_Form_Main->TLarch_Btn_Write);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     ScanSerialNumber("LR000001");
     const QString first = CurrentRun().id;
 
