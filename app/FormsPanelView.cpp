@@ -2,6 +2,7 @@
 
 #include "app/Dat_unit.h"
 #include "app/MainForm.h"
+#include "app/RunSession.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "panels/Rxfunc_unit.h"
@@ -116,4 +117,13 @@ void TFormsPanelView::SetModelButtonDown(int32_t model) {
 
 void TFormsPanelView::KeyResultsChanged() {
     ::KeyResultsChanged();
+    StationRun().KeyResultsChanged();
+}
+
+void TFormsPanelView::UnitIdentified(int32_t model, int major, int minor) {
+    StationRun().UnitIdentified(model, UnitVersionText(model, major, minor));
+}
+
+void TFormsPanelView::MemoryReadBack(std::string_view text) {
+    StationRun().EepromReadBack(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -12,4 +12,6 @@ class TFormsPanelView : public PanelView {
     void ShowPanel(int32_t model) override;
     void SetModelButtonDown(int32_t model) override;
     void KeyResultsChanged() override;
+    void UnitIdentified(int32_t model, int major, int minor) override;
+    void MemoryReadBack(std::string_view text) override;
 };

@@ -3,6 +3,9 @@
 #include "app/ABO_Form.h"
 #include "app/Dat_unit.h"
 #include "app/HelpWindow.h"
+#include "app/RecordsDialog.h"
+#include "app/RunPanel.h"
+#include "app/RunSession.h"
 #include "app/SET_Form.h"
 #include "app/SaveTestRecord.h"
 #include "comms/COM_LVL00.h"
@@ -23,7 +26,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -102,11 +107,19 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     clientLayout->addWidget(MF_Panel_Toolbar);
     BuildToolbar(MF_Panel_Toolbar);
 
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     mdiArea = new QMdiArea(client);
     mdiArea->setObjectName(QStringLiteral("MdiArea"));
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    clientLayout->addWidget(mdiArea, 1);
+    mdiArea->setFixedWidth(ClientWidth);
+    row->addWidget(mdiArea);
+    RunPanel = new TRunPanel(client);
+    RunPanel->setFixedWidth(RunPanelWidth);
+    row->addWidget(RunPanel);
+    clientLayout->addLayout(row, 1);
     setCentralWidget(client);
 
     MF_StatusBar = new QStatusBar(this);
@@ -127,7 +140,7 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     BuildMenu();
 
     // Not resizable: the window is as large as its menu bar and fixed client area.
-    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    client->setFixedSize(ClientWidth + RunPanelWidth, ClientHeight - StatusBarHeight);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -138,6 +151,8 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMF_Form_MainForm::~TMF_Form_MainForm() {
     qApp->removeEventFilter(this);
+    StationRun().changed = {};
+    StationRun().notice = {};
     delete helpWindow;
 }
 
@@ -186,6 +201,9 @@ void TMF_Form_MainForm::BuildMenu() {
     SaveTestRecord1 = File1->addAction(QStringLiteral("Save &Test Record..."));
     SaveTestRecord1->setStatusTip(
         QStringLiteral("Save the record of this unit's test to the record folder."));
+    Records1 = File1->addAction(QStringLiteral("&Records..."));
+    Records1->setStatusTip(
+        QStringLiteral("Where the test records go: folder, database and the line's server."));
     File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setStatusTip(QStringLiteral("Exit the program."));
@@ -200,6 +218,7 @@ void TMF_Form_MainForm::BuildMenu() {
     About1 = Help1->addAction(QStringLiteral("&About"));
 
     ConnectHandler(SaveTestRecord1, &QAction::triggered, this, &TMF_Form_MainForm::SaveTestRecord1Click);
+    ConnectHandler(Records1, &QAction::triggered, this, &TMF_Form_MainForm::Records1Click);
     ConnectHandler(Exit1, &QAction::triggered, this, &TMF_Form_MainForm::Exit1Click);
     ConnectHandler(Setup1, &QAction::triggered, this, &TMF_Form_MainForm::Setup1Click);
     ConnectHandler(SerialMonitor1, &QAction::triggered, this, &TMF_Form_MainForm::SerialMonitor1Click);
@@ -231,6 +250,10 @@ void TMF_Form_MainForm::SetModelButtonDown(int model) {
 void TMF_Form_MainForm::FormCreate() {
     qApp->installEventFilter(this);
     LoadStationSettings();
+    StationRun().identity = StationRunIdentity;
+    StationRun().changed = [this] { RunPanel->Refresh(); };
+    StationRun().notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
+    RunPanel->Refresh();
 }
 
 void LoadStationSettings() {
@@ -289,8 +312,18 @@ void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
+    // Another model is another unit: its run starts afresh, once the unsaved one is settled.
+    if (StationRun().Model() != model && !SettleUnsavedRun(this)) {
+        if (Dat.SelectedModel == ModelNone)
+            for (QAction* action : MF_Group_Models->actions())
+                action->setChecked(false);
+        else
+            SetModelButtonDown(Dat.SelectedModel);
+        return;
+    }
     SetSelectedModel(model);
     ShowMaximisedChild(panel);
+    StationRun().ModelChosen(model);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_AspenClick() {
@@ -317,9 +350,27 @@ void TMF_Form_MainForm::SaveTestRecord1Click() {
     SaveTestRecordInteractive(this);
 }
 
+void TMF_Form_MainForm::Records1Click() {
+    TRecordsDialog dialog(this);
+    dialog.exec();
+}
+
 void TMF_Form_MainForm::Exit1Click() {
+    if (!SettleUnsavedRun(this)) return;
+    leaving = true;
     SaveSettings();
     QCoreApplication::quit();
+}
+
+void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
+    bool settled = true;
+    if (!leaving) RunReportingExceptions([&] { settled = SettleUnsavedRun(this); });
+    if (!settled) {
+        event->ignore();
+        return;
+    }
+    leaving = true;
+    QMainWindow::closeEvent(event);
 }
 
 void TMF_Form_MainForm::Setup1Click() {

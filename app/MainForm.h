@@ -15,6 +15,7 @@ class QMenuBar;
 class QStatusBar;
 class QToolButton;
 class THelpWindow;
+class TRunPanel;
 
 class TMF_Form_MainForm : public QMainWindow {
     Q_OBJECT
@@ -40,6 +41,7 @@ class TMF_Form_MainForm : public QMainWindow {
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction* SaveTestRecord1;
+    QAction* Records1;
     QAction* Exit1;
     QMenu* Options1;
     QAction* Setup1;
@@ -47,6 +49,9 @@ class TMF_Form_MainForm : public QMainWindow {
     QMenu* Help1;
     QAction* Contents1;
     QAction* About1;
+
+    // The unit's run beside the panels.
+    TRunPanel* RunPanel;
 
     // The four model buttons: pressing one raises the others, pressing the down one raises it.
     QActionGroup* MF_Group_Models;
@@ -79,6 +84,7 @@ class TMF_Form_MainForm : public QMainWindow {
     void MF_SpeedBtn_CedarClick();
     void MF_SpeedBtn_LarchClick();
     void SaveTestRecord1Click();
+    void Records1Click();
     void Exit1Click();
     void Setup1Click();
     void SerialMonitor1Click();
@@ -87,6 +93,7 @@ class TMF_Form_MainForm : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildToolbar(QWidget* client);
@@ -95,11 +102,15 @@ class TMF_Form_MainForm : public QMainWindow {
 
     QMdiArea* mdiArea;
     THelpWindow* helpWindow = nullptr;
+    bool leaving = false; // File, Exit has settled the run: the close that follows asks nothing
 };
 
 extern TMF_Form_MainForm* MF_Form_MainForm;
 // What the status bar shows for the link while the port is closed.
 extern const char* const PortClosedLinkText;
+
+// Width of the run's column, right of the panels' area.
+constexpr int RunPanelWidth = 232;
 
 // Loads the settings file and hands the serial port its number, as the main window does when it
 // is made.

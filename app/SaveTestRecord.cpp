@@ -2,6 +2,9 @@
 
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
+#include "app/RunPanel.h"
+#include "app/RunSession.h"
+#include "app/StationRecords.h"
 #include "app/TestRecord.h"
 #include "platform/MessageBoxes.h"
 
@@ -9,9 +12,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 const char* const TestRecordNotSavedMessage = "The test record could not be saved. Nothing has been written.";
+const char* const NoRunToSaveMessage =
+    "No unit is under test: connect a unit and press Start, or choose its model, before saving.";
 
 namespace {
 TestRecordPrompts& Prompts() {
@@ -19,12 +27,12 @@ TestRecordPrompts& Prompts() {
     return prompts;
 }
 
-std::optional<QString> AskSerialNumber(QWidget* parent) {
+std::optional<QString> AskSerialNumber(QWidget* parent, const QString& start, const QString& why) {
     if (Prompts().askSerialNumber) return Prompts().askSerialNumber(parent);
     bool ok = false;
-    const QString serial = QInputDialog::getText(
-        parent, QStringLiteral("Save Test Record"),
-        QStringLiteral("Serial number of the unit (may stay empty):"), QLineEdit::Normal, QString(), &ok);
+    const QString serial =
+        QInputDialog::getText(parent, QStringLiteral("Save Test Record"),
+                              why + QStringLiteral("\nSerial number:"), QLineEdit::Normal, start, &ok);
     if (!ok) return std::nullopt;
     return serial.trimmed();
 }
@@ -33,32 +41,120 @@ QString AskFolder(QWidget* parent, const QString& start) {
     if (Prompts().askFolder) return Prompts().askFolder(parent, start);
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Folder for Test Records"), start);
 }
+
+bool ConfirmIncomplete(QWidget* parent, const QString& question) {
+    if (Prompts().confirmIncomplete) return Prompts().confirmIncomplete(parent, question);
+    return QMessageBox::question(parent, QStringLiteral("Save Test Record"), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+UnsavedRunChoice AskUnsavedRun(QWidget* parent, const QString& question) {
+    if (Prompts().askUnsavedRun) return Prompts().askUnsavedRun(parent, question);
+    const auto answer = QMessageBox::question(parent, QStringLiteral("Unsaved Test Run"), question,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    return answer == QMessageBox::Save      ? UnsavedRunChoice::Save
+           : answer == QMessageBox::Discard ? UnsavedRunChoice::Discard
+                                            : UnsavedRunChoice::Cancel;
+}
+
+bool SerialMatches(const QString& serial) {
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(StationRecords().Settings().serialPattern));
+    return !serial.isEmpty() && pattern.isValid() && pattern.match(serial).hasMatch();
+}
+
+void ShowStatus(const QString& text) {
+    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(text);
+}
+
+// The serial number of the run, asked for until it matches or the operator cancels.
+std::optional<QString> SerialNumberOfRun(QWidget* parent) {
+    QString serial = StationRun().Current()->Run().serialNumber.trimmed();
+    if (SerialMatches(serial)) return serial;
+    const QString pattern = StationRecords().Settings().serialPattern;
+    QString why = QStringLiteral("Scan or type the unit's serial number.");
+    for (int tries = 0; tries < 3; ++tries) {
+        const std::optional<QString> answer = AskSerialNumber(parent, serial, why);
+        if (!answer) return std::nullopt;
+        serial = answer->trimmed();
+        if (SerialMatches(serial)) {
+            StationRun().SetSerialNumber(serial);
+            return serial;
+        }
+        why = QStringLiteral("\"%1\" is not a serial number of this line (%2).").arg(serial, pattern);
+    }
+    ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                   QString::fromLatin1(TestRecordNotSavedMessage) + QStringLiteral("\n") + why);
+    return std::nullopt;
+}
 } // namespace
 
 void SetTestRecordPrompts(TestRecordPrompts prompts) {
     Prompts() = std::move(prompts);
 }
 
-void SaveTestRecordInteractive(QWidget* parent) {
-    const std::optional<QString> serial = AskSerialNumber(parent);
-    if (!serial) return;
+bool SaveTestRecordInteractive(QWidget* parent) {
+    const TRunTracker* current = StationRun().Current();
+    if (!current) {
+        ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(NoRunToSaveMessage));
+        return false;
+    }
+    if (!SerialNumberOfRun(parent)) return false;
+    std::optional<TRunTracker> finished = StationRun().FinishedCopy();
+    TRun run = finished->Run();
+    if (VerdictOf(run) == Verdict::Incomplete && !StationRun().IsSaved()) {
+        int untested = 0;
+        for (const TRunStep& step : run.steps)
+            untested += step.result == StepResult::Untested;
+        const QString question =
+            QStringLiteral(
+                "%1 step(s) of this run are not tested: its verdict is INCOMPLETE.\nSave it anyway?")
+                .arg(untested);
+        if (!ConfirmIncomplete(parent, question)) return false;
+    }
+    if (StationRun().IsSaved()) run = current->Run(); // saved before: the same run, stored once
 
     QString folder = RememberedRecordFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = AskFolder(parent, folder.isEmpty() ? QDir::currentPath() : folder);
-        if (folder.isEmpty()) return;
+        if (folder.isEmpty()) return false;
         RememberRecordFolder(folder);
     }
 
-    const TTestRecordSaved saved =
-        SaveTestRecord(BuildTestRecord(*serial, QDateTime::currentDateTime()), folder);
+    // The files first, whole or not at all; then the database, the record the line relies on.
+    const TTestRecordSaved saved = SaveTestRecord(BuildTestRecord(run), folder);
     if (!saved.ok) {
         ForgetRecordFolder();
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
                        QString::fromLatin1(TestRecordNotSavedMessage) + QStringLiteral("\n") + saved.error);
-        return;
+        return false;
     }
-    if (MF_Form_MainForm)
-        MF_Form_MainForm->MF_StatusBar->showMessage(
-            QStringLiteral("Test record saved: %1").arg(QDir::toNativeSeparators(saved.jsonPath)));
+    QString error;
+    if (!StationRecords().Store(run, &error)) {
+        ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                       QStringLiteral("The record files were written (%1), but the run is not in the records "
+                                      "database:\n%2")
+                           .arg(QDir::toNativeSeparators(saved.jsonPath), error));
+        return false;
+    }
+    if (!StationRun().IsSaved()) StationRun().Saved(*finished);
+    ShowStatus(QStringLiteral("Test record saved (%1): %2. %3")
+                   .arg(QString::fromLatin1(VerdictName(VerdictOf(run))),
+                        QDir::toNativeSeparators(saved.jsonPath), StationRecords().Status()));
+    return true;
+}
+
+bool SettleUnsavedRun(QWidget* parent) {
+    if (!StationRun().HasUnsavedResults()) return true;
+    const TRun& run = StationRun().Current()->Run();
+    const QString question =
+        QStringLiteral("The run of this %1 (%2) is not saved.\nSave it before you go on?")
+            .arg(run.model, QString::fromLatin1(VerdictName(VerdictOf(run))));
+    switch (AskUnsavedRun(parent, question)) {
+    case UnsavedRunChoice::Save: return SaveTestRecordInteractive(parent);
+    case UnsavedRunChoice::Discard: StationRun().Discard(); return true;
+    case UnsavedRunChoice::Cancel: break;
+    }
+    return false;
 }

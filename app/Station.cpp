@@ -2,7 +2,9 @@
 
 #include "app/FormsPanelView.h"
 #include "app/MainForm.h"
+#include "app/RunSession.h"
 #include "app/StationBridge.h"
+#include "app/StationRecords.h"
 #include "comms/COM_LVL00.h"
 #include "messages/Com_lvl2.h"
 #include "monitor/MON_Form.h"
@@ -74,6 +76,8 @@ void DestroyStation() {
     MON_Form_Monitor = nullptr;
     delete COM_LVL0_Serial;
     COM_LVL0_Serial = nullptr;
+    ResetStationRun();
+    ResetStationRecords();
 }
 
 int RunStation() {

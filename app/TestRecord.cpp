@@ -2,6 +2,7 @@
 
 #include "app/ABO_Form.h"
 #include "app/Dat_unit.h"
+#include "outcome/ModelSteps.h"
 #include "panels/KeyCoverage.h"
 #include "panels/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
@@ -134,13 +135,68 @@ TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when) 
     return record;
 }
 
+TTestRecord BuildTestRecord(const TRun& run) {
+    TTestRecord record =
+        BuildTestRecord(run.serialNumber, run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
+    record.run = run;
+    record.unitVersion = run.unitVersion;
+    record.keysSeenWorking = 0;
+    for (TTestRecordKey& key : record.keys) {
+        const TRunStep* step = nullptr;
+        for (const TRunStep& s : run.steps)
+            if (s.kind == StepKind::Key && s.cell == key.code) step = &s;
+        if (!step) continue;
+        if (step->result == StepResult::Passed)
+            key.result = QStringLiteral("released");
+        else if (step->result == StepResult::Failed)
+            key.result = QStringLiteral("failed");
+        else if (key.result == QLatin1String("released"))
+            key.result = QStringLiteral("untested"); // released before this run began
+        record.keysSeenWorking += step->result == StepResult::Passed;
+    }
+    record.readResult.clear();
+    if (const TRunStep* eeprom = FindStep(run, QString::fromLatin1(EepromStepName)))
+        if (eeprom->result != StepResult::Untested)
+            record.readResult = QStringLiteral("%1 (%2)").arg(
+                QString::fromLatin1(StepResultName(eeprom->result)), eeprom->detail);
+    for (const TRunCounter& counter : run.counters)
+        if (counter.name == QLatin1String("full_link_resets"))
+            record.fullLinkResets = static_cast<uint32_t>(counter.value);
+        else if (counter.name == QLatin1String("transfers_lost"))
+            record.transfersLost = static_cast<uint32_t>(counter.value);
+    return record;
+}
+
+namespace {
+QJsonObject RunJson(const TRun& run) {
+    QJsonArray steps;
+    for (const TRunStep& step : run.steps)
+        steps.append(QJsonObject{{QStringLiteral("name"), step.name},
+                                 {QStringLiteral("kind"), QString::fromLatin1(StepKindName(step.kind))},
+                                 {QStringLiteral("result"), QString::fromLatin1(StepResultName(step.result))},
+                                 {QStringLiteral("detail"), step.detail},
+                                 {QStringLiteral("at"), RunTimeText(step.at)}});
+    QJsonObject counters;
+    for (const TRunCounter& counter : run.counters)
+        counters.insert(counter.name, static_cast<qint64>(counter.value));
+    return QJsonObject{{QStringLiteral("run_id"), run.id},
+                       {QStringLiteral("verdict"), QString::fromLatin1(VerdictName(VerdictOf(run)))},
+                       {QStringLiteral("operator"), run.operatorName},
+                       {QStringLiteral("station"), run.station},
+                       {QStringLiteral("started"), RunTimeText(run.started)},
+                       {QStringLiteral("ended"), RunTimeText(run.ended)},
+                       {QStringLiteral("steps"), steps},
+                       {QStringLiteral("counters"), counters}};
+}
+} // namespace
+
 QByteArray TestRecordJson(const TTestRecord& record) {
     QJsonArray keys;
     for (const TTestRecordKey& key : record.keys)
         keys.append(QJsonObject{{QStringLiteral("code"), key.code},
                                 {QStringLiteral("name"), key.name},
                                 {QStringLiteral("result"), key.result}});
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("recorded"), TimeText(record.when)},
         {QStringLiteral("serial_number"), record.serialNumber},
         {QStringLiteral("station_version"), record.stationVersion},
@@ -153,6 +209,7 @@ QByteArray TestRecordJson(const TTestRecord& record) {
         {QStringLiteral("full_link_resets"), static_cast<qint64>(record.fullLinkResets)},
         {QStringLiteral("transfers_lost"), static_cast<qint64>(record.transfersLost)},
     };
+    if (!record.run.id.isEmpty()) object.insert(QStringLiteral("run"), RunJson(record.run));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

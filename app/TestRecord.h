@@ -2,6 +2,8 @@
 // The record of one unit's test: what the station shows about the unit when the operator saves
 // it, written as one JSON file per unit and one summary line appended to a CSV file in the same
 // folder, so that a spreadsheet opens the day's work.
+#include "outcome/Run.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -28,10 +30,14 @@ struct TTestRecord {
     QString readResult;          // the Larch's EEPROM read-back text
     uint32_t fullLinkResets = 0; // since the key results were last cleared
     uint32_t transfersLost = 0;  // link transfers given up unacknowledged, since then too
+    TRun run;                    // the run this record is of; empty id for none
 };
 
 // The record of the unit under test as the station stands now.
 TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when);
+// The record of a finished run: what the station shows, with a key counted released only once
+// this run saw it released, and the EEPROM field the value this run read back.
+TTestRecord BuildTestRecord(const TRun& run);
 
 QByteArray TestRecordJson(const TTestRecord& record);
 QByteArray TestRecordCsvHeader();

@@ -3,7 +3,7 @@
 # folder, and the desktop entry and icon where desktops look for them.
 include(GNUInstallDirs)
 
-foreach(program velmar-tester velmar-unitsim velmar-frames)
+foreach(program velmar-tester velmar-unitsim velmar-frames velmar-records)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -35,4 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_STRIP_FILES ON)
+# The database drivers Qt SQL loads at run time: SQLite for the bench's own records, PostgreSQL
+# for a line's server.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6sql6-sqlite")
+string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libqt6sql6-psql")
 include(CPack)

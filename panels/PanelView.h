@@ -25,6 +25,10 @@ class PanelView {
     // KeyResults has changed: what follows the table at once (the key coverage) catches up. The
     // key shapes are repainted by the decoder that changed the table.
     virtual void KeyResultsChanged() {}
+    // A unit has told its model and version: the test of a new unit starts.
+    virtual void UnitIdentified(int32_t /*model*/, int /*major*/, int /*minor*/) {}
+    // What the unit read back from its memory (the Larch's EEPROM test), as text.
+    virtual void MemoryReadBack(std::string_view /*text*/) {}
 };
 
 // The installed view (a do-nothing one until something is installed).

@@ -104,6 +104,7 @@ void RxReadResult(const uint8_t* message) {
     int length = 0;
     while (length < count && data[length] != 0)
         ++length;
-    Panels().SetCaption(ModelLarch, "TLarch_Label_ReadResult",
-                        std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
+    const std::string_view text(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    Panels().SetCaption(ModelLarch, "TLarch_Label_ReadResult", text);
+    Panels().MemoryReadBack(text);
 }

@@ -73,4 +73,5 @@ void RxIdentityReport(const uint8_t* params) {
     case ModelAspen: SetModelButtonDown(ModelAspen); break;
     default: break;
     }
+    Panels().UnitIdentified(ReportedModel(params[0]), major, minor);
 }

@@ -1,5 +1,6 @@
 #include "panels/TCedar_Form.h"
 
+#include "app/RunSession.h"
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
@@ -96,8 +97,10 @@ TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
 
 void TTCedar_Form_Main::TCedar_TrackBar_ContrastChange() {
     TxContrast(static_cast<uint8_t>(TCedar_TrackBar_Contrast->value()));
+    StationRun().ControlWorked(RunControl::Contrast);
 }
 
 void TTCedar_Form_Main::TCedar_CheckBox_CharSetClick() {
     Rxfunc.CharSetView = TCedar_CheckBox_CharSet->isChecked() ? 1 : 0;
+    if (Rxfunc.CharSetView) StationRun().ControlWorked(RunControl::CharSet);
 }

@@ -1,5 +1,6 @@
 #include "panels/TLarch_Form.h"
 
+#include "app/RunSession.h"
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
@@ -148,19 +149,23 @@ void TTLarch_Form_Main::TLarch_SpeedBtn_RedLEDClick() {
     const bool down = TLarch_SpeedBtn_RedLED->isChecked();
     TxLeds(down ? 1 : 0);
     TLarch_Shape_LED->setBrushColor(down ? clRed : clWhite);
+    if (down) StationRun().ControlWorked(RunControl::RedLed);
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_GreenLEDClick() {
     const bool down = TLarch_SpeedBtn_GreenLED->isChecked();
     TxLeds(down ? 2 : 0);
     TLarch_Shape_LED->setBrushColor(down ? clGreen : clWhite);
+    if (down) StationRun().ControlWorked(RunControl::GreenLed);
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_BacklightClick() {
     TxControlFlags(TLarch_SpeedBtn_Backlight->isChecked() ? 1 : 0);
+    if (TLarch_SpeedBtn_Backlight->isChecked()) StationRun().ControlWorked(RunControl::Backlight);
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_TestLCDClick() {
+    StationRun().ControlWorked(RunControl::LcdTest, Rxfunc.LcdTestStep);
     switch (Rxfunc.LcdTestStep) {
     case 0: TxLcdControl(0, 1, 0, 16, 0); break;
     case 1: TxLcdControl(0, 1, 1, 16, 0); break;
@@ -177,16 +182,20 @@ void TTLarch_Form_Main::TLarch_TrackBar_ContrastChange() {
         TxContrastEx(6, static_cast<uint8_t>(p - 3));
     else
         TxContrast(static_cast<uint8_t>(p + 3));
+    StationRun().ControlWorked(RunControl::Contrast);
 }
 
 void TTLarch_Form_Main::TLarch_Btn_WriteClick() {
     TxMemoryWrite(32, "OK");
+    StationRun().EepromWritten(QStringLiteral("OK"));
 }
 
 void TTLarch_Form_Main::TLarch_Btn_ReadClick() {
     TxMemoryRead(32, 2);
+    StationRun().EepromReadRequested();
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_ShowEEiconClick() {
     SendLarchIconSet(TLarch_SpeedBtn_ShowEEicon->isChecked() ? 1 : 0);
+    if (TLarch_SpeedBtn_ShowEEicon->isChecked()) StationRun().ControlWorked(RunControl::Icons);
 }

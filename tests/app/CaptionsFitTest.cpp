@@ -14,6 +14,7 @@
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -49,6 +50,8 @@ bool OnScreen(const QWidget* w, const QWidget* window) {
 
 // What is cut in window: one line per caption or control that is not shown whole.
 std::vector<std::string> CutCaptions(QWidget* window) {
+    // As the screen shows it: the layouts a text change asked for have run before the next paint.
+    QApplication::processEvents();
     std::vector<std::string> cut;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!OnScreen(w, window)) continue;

@@ -80,7 +80,8 @@ TEST_F(MainWindowTest, AfterStartUpLarchInFrontNoModelAndPortClosed) {
     EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
     EXPECT_EQ(QApplication::applicationDisplayName(), "VelmarFP");
     EXPECT_EQ(MF_Form_MainForm->centralWidget()->height() + MF_Form_MainForm->MF_StatusBar->height(), 434);
-    EXPECT_EQ(MF_Form_MainForm->width(), 632);
+    EXPECT_EQ(MF_Form_MainForm->MdiArea()->width(), 632);
+    EXPECT_EQ(MF_Form_MainForm->width(), 632 + RunPanelWidth); // the run's column beside the panels
 }
 
 TEST_F(MainWindowTest, ModelGroupSelectsBringsForwardAndReleasesTheDownButton) {

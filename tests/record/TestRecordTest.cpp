@@ -5,7 +5,13 @@
 #include "StationFixture.h"
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
+#include "app/RunSession.h"
 #include "app/SaveTestRecord.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+#include "records/RecordConnection.h"
+#include "records/RecordStore.h"
+#include "records/RecordsSettings.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -48,6 +55,14 @@ class TestRecordTest : public StationTest {
                               [this](QWidget*, const QString&) {
                                   ++folderAsked;
                                   return folder;
+                              },
+                              [this](QWidget*, const QString&) {
+                                  ++incompleteAsked;
+                                  return saveIncomplete;
+                              },
+                              [this](QWidget*, const QString& question) {
+                                  unsavedQuestions << question;
+                                  return unsavedChoice;
                               }});
     }
     ~TestRecordTest() override { SetTestRecordPrompts({}); }
@@ -57,10 +72,22 @@ class TestRecordTest : public StationTest {
     QStringList RecordFiles() const { return QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name); }
     QString Csv() const { return QString::fromUtf8(ReadFile(QDir(folder).filePath(TestRecordCsvFileName))); }
 
+    // The run as the bench's records database holds it.
+    std::optional<TRun> StoredRun(const QString& runId) {
+        TRecordConnection db;
+        QString error;
+        if (!db.OpenBenchFile(dir.Path(DefaultRecordsDatabase), &error)) return std::nullopt;
+        return LoadRun(db.Db(), runId, &error);
+    }
+
     QString folder;
     std::optional<QString> serial = QStringLiteral("SN-0042");
     int serialAsked = 0;
     int folderAsked = 0;
+    int incompleteAsked = 0;
+    bool saveIncomplete = true;
+    QStringList unsavedQuestions;
+    UnsavedRunChoice unsavedChoice = UnsavedRunChoice::Cancel;
 };
 } // namespace
 
@@ -69,6 +96,8 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     Identity(3, 2, 3);
     PressAndRelease(RxLarchKeyReport, {5, 13});
     LarchKey(14, 0); // held
+    TLarch_Form_Main->TLarch_Btn_Write->click();
+    TLarch_Form_Main->TLarch_Btn_Read->click();
     ReadResult("OK");
     ComLvl1.Stats.FullLinkResets += 2;
     ComLvl1.Stats.TransfersLost += 1;
@@ -83,7 +112,7 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     EXPECT_EQ(record.value("model").toString(), "Larch");
     EXPECT_EQ(record.value("unit_version").toString(), "V2.03");
     EXPECT_EQ(record.value("station_version").toString(), VELMAR_TEST_VERSION);
-    EXPECT_EQ(record.value("eeprom_read_back").toString(), "OK");
+    EXPECT_EQ(record.value("eeprom_read_back").toString(), "passed (read back \"OK\")");
     EXPECT_EQ(record.value("full_link_resets").toInt(), 2);
     EXPECT_EQ(record.value("transfers_lost").toInt(), 1);
     EXPECT_EQ(record.value("keys_total").toInt(), 27);
@@ -105,9 +134,26 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     EXPECT_TRUE(csv[0].startsWith("recorded,serial_number,"));
     EXPECT_TRUE(csv[1].contains(",SN-0042," VELMAR_TEST_VERSION ",Larch,V2.03,2,27,"))
         << csv[1].toStdString();
-    EXPECT_TRUE(csv[1].endsWith(",OK,2," + file)) << csv[1].toStdString();
+    EXPECT_TRUE(csv[1].endsWith(",\"passed (read back \"\"OK\"\")\",2," + file)) << csv[1].toStdString();
     EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->currentMessage().contains(file));
     EXPECT_TRUE(boxes.empty());
+
+    // The run beside it, and the same run in the bench's database.
+    const QJsonObject run = record.value("run").toObject();
+    EXPECT_EQ(run.value("verdict").toString(), "INCOMPLETE");
+    EXPECT_EQ(incompleteAsked, 1);
+    const std::optional<TRun> stored = StoredRun(run.value("run_id").toString());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->serialNumber, "SN-0042");
+    EXPECT_EQ(stored->unitVersion, "V2.03");
+    std::map<QString, StepResult> steps;
+    for (const TRunStep& step : stored->steps)
+        steps[step.name] = step.result;
+    EXPECT_EQ(steps.at("EEPROM"), StepResult::Passed);
+    EXPECT_EQ(steps.at(keys.at(5).toObject().value("name").toString()), StepResult::Passed);
+    EXPECT_EQ(steps.at(keys.at(14).toObject().value("name").toString()), StepResult::Untested);
+    EXPECT_EQ(stored->counters.front().name, "dropped_bad_byte_after_dle");
+    EXPECT_TRUE(stored->ended.isValid());
 }
 
 TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
@@ -115,12 +161,12 @@ TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
     AspenKey(2, true); // push-to-talk, cell 21
     AspenKey(2, false);
     AspenKey(5, true); // cradle, cell 22, still down
-    serial = QString();
+    serial = QStringLiteral("AS-77");
 
     Save();
 
     ASSERT_EQ(RecordFiles().size(), 1);
-    EXPECT_TRUE(RecordFiles().front().startsWith("unit-"));
+    EXPECT_TRUE(RecordFiles().front().startsWith("AS-77-"));
     const QJsonObject record = ReadJson(QDir(folder).filePath(RecordFiles().front()));
     EXPECT_EQ(record.value("model").toString(), "Aspen");
     EXPECT_EQ(record.value("unit_version").toString(), "");
@@ -138,11 +184,12 @@ TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
 TEST_F(TestRecordTest, FolderIsAskedOnceAndEveryUnitAddsAFileAndALine) {
     Identity(2, 1, 5);
     Save();
-    Save();                // the same unit again within the same second gets a file of its own
+    Save();                // the same run again within the same second gets a file of its own
+    Identity(2, 1, 5);     // the next unit: its serial number is asked afresh
     serial = std::nullopt; // cancelled: nothing written
     Save();
 
-    EXPECT_EQ(serialAsked, 3);
+    EXPECT_EQ(serialAsked, 2);
     EXPECT_EQ(folderAsked, 1);
     EXPECT_EQ(RememberedRecordFolder(), folder);
     EXPECT_EQ(RecordFiles().size(), 2);
@@ -190,6 +237,98 @@ TEST_F(TestRecordTest, ReadOnlyFolderLeavesTheCsvAsItWas) {
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(ReadFile(QDir(folder).filePath(TestRecordCsvFileName)), before);
     EXPECT_EQ(RecordFiles().size(), 1);
+}
+
+TEST_F(TestRecordTest, SavingNeedsARunAndASerialNumberOfTheLine) {
+    Save(); // no unit identified, no model chosen
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, NoRunToSaveMessage);
+
+    Identity(3, 2, 3);
+    for (const char* bad : {"", "x", "has space", "../etc"}) {
+        serial = QString::fromLatin1(bad);
+        Save();
+    }
+    EXPECT_EQ(serialAsked, 4 * 3); // asked again until it gives up
+    EXPECT_EQ(boxes.size(), 5u);
+    EXPECT_TRUE(RecordFiles().isEmpty());
+    EXPECT_FALSE(StationRun().IsSaved());
+
+    // A pattern of the line's own.
+    TRecordsSettings settings;
+    settings.serialPattern = "LR[0-9]{6}";
+    ASSERT_TRUE(SaveRecordsSettings(settings));
+    DestroyStation();
+    CreateStation();
+    Identity(3, 2, 3);
+    serial = "SN-0042";
+    Save();
+    EXPECT_TRUE(RecordFiles().isEmpty());
+    serial = "LR123456";
+    Save();
+    EXPECT_EQ(RecordFiles().size(), 1);
+}
+
+TEST_F(TestRecordTest, DecliningToSaveAnIncompleteRunWritesNothing) {
+    Identity(3, 2, 3);
+    PressAndRelease(RxLarchKeyReport, {5});
+    saveIncomplete = false;
+    Save();
+    EXPECT_EQ(incompleteAsked, 1);
+    EXPECT_TRUE(RecordFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(DefaultRecordsDatabase));
+}
+
+TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
+    Identity(2, 2, 3);
+    for (const TKeyShape& key : TCedar_Form_Main->KeyShapes) {
+        const uint8_t cell = static_cast<uint8_t>(key.cell);
+        PressAndRelease(RxCedarKeyReport, {cell});
+    }
+    ASSERT_EQ(StationRun().Current()->Run().model, "Cedar");
+
+    // Cancel keeps the Cedar's run and its panel.
+    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    ASSERT_EQ(unsavedQuestions.size(), 1);
+    EXPECT_TRUE(unsavedQuestions[0].contains("Cedar"));
+    EXPECT_EQ(Dat.SelectedModel, ModelCedar);
+    EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Cedar->isChecked());
+
+    unsavedChoice = UnsavedRunChoice::Discard;
+    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    EXPECT_EQ(Dat.SelectedModel, ModelLarch);
+    const TRun& run = StationRun().Current()->Run();
+    EXPECT_EQ(run.model, "Larch");
+    EXPECT_EQ(run.unitVersion, "");
+    EXPECT_FALSE(StationRun().Current()->HasResults());
+
+    Save();
+    ASSERT_EQ(RecordFiles().size(), 1);
+    const QJsonObject record = ReadJson(QDir(folder).filePath(RecordFiles().front()));
+    EXPECT_EQ(record.value("keys_seen_working").toInt(), 0);
+    for (const auto& [code, result] : Results(record))
+        EXPECT_NE(result, "released") << code;
+    EXPECT_EQ(record.value("eeprom_read_back").toString(), "");
+}
+
+TEST_F(TestRecordTest, ExitWithAnUnsavedRunAsksToSaveDiscardOrCancel) {
+    EXPECT_TRUE(SettleUnsavedRun(MF_Form_MainForm)); // no run: nothing to ask
+    Identity(3, 2, 3);
+    EXPECT_TRUE(SettleUnsavedRun(MF_Form_MainForm)); // a run with no result yet: nothing to lose
+    EXPECT_TRUE(unsavedQuestions.isEmpty());
+
+    PressAndRelease(RxLarchKeyReport, {5});
+    unsavedChoice = UnsavedRunChoice::Cancel;
+    EXPECT_FALSE(MF_Form_MainForm->close());
+    EXPECT_EQ(unsavedQuestions.size(), 1);
+    EXPECT_TRUE(StationRun().HasUnsavedResults());
+
+    unsavedChoice = UnsavedRunChoice::Save;
+    MF_Form_MainForm->Exit1->trigger();
+    EXPECT_EQ(unsavedQuestions.size(), 2);
+    EXPECT_TRUE(StationRun().IsSaved());
+    EXPECT_EQ(RecordFiles().size(), 1);
+    EXPECT_FALSE(StationRun().HasUnsavedResults());
 }
 
 TEST(TestRecordText, SerialNumberIsQuotedInTheCsvAndMadeSafeInTheFileName) {

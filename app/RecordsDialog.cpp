@@ -1,0 +1,164 @@
+#include "app/RecordsDialog.h"
+
+#include "app/RecordFolder.h"
+#include "app/StationRecords.h"
+#include "platform/VelmarApplication.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QWidget* WithButton(QWidget* parent, QLineEdit* edit, QPushButton* button) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit, 1);
+    layout->addWidget(button);
+    return row;
+}
+} // namespace
+
+TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Records"));
+    setObjectName(QStringLiteral("RecordsDialog"));
+    const TRecordsSettings& settings = StationRecords().Settings();
+
+    Folder = new QLineEdit(RememberedRecordFolder(), this);
+    Folder->setObjectName(QStringLiteral("RecordsFolder"));
+    Database = new QLineEdit(settings.database, this);
+    Database->setObjectName(QStringLiteral("RecordsDatabase"));
+    Server = new QLineEdit(settings.server, this);
+    Server->setObjectName(QStringLiteral("RecordsServer"));
+    Server->setPlaceholderText(QStringLiteral("none: host=... dbname=... user=..."));
+    Server->setMinimumWidth(320);
+    BrowseFolder = new QPushButton(QStringLiteral("Browse..."), this);
+    BrowseDatabase = new QPushButton(QStringLiteral("Browse..."), this);
+    TestConnection = new QPushButton(QStringLiteral("&Test Connection"), this);
+    TestConnection->setObjectName(QStringLiteral("RecordsTestConnection"));
+    TestResult = new QLabel(this);
+    TestResult->setObjectName(QStringLiteral("RecordsTestResult"));
+    TestResult->setWordWrap(true);
+    TestResult->setTextFormat(Qt::PlainText);
+    Pending = new QLabel(StationRecords().Status(), this);
+    Pending->setWordWrap(true);
+    Pending->setTextFormat(Qt::PlainText);
+
+    auto* form = new QFormLayout();
+    form->addRow(QStringLiteral("Record &folder:"), WithButton(this, Folder, BrowseFolder));
+    form->addRow(QStringLiteral("&Database:"), WithButton(this, Database, BrowseDatabase));
+    form->addRow(QStringLiteral("Line &server:"), WithButton(this, Server, TestConnection));
+
+    auto* buttons = new QDialogButtonBox(this);
+    OK = buttons->addButton(QDialogButtonBox::Ok);
+    Cancel = buttons->addButton(QDialogButtonBox::Cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(TestResult);
+    layout->addWidget(Pending);
+    layout->addWidget(buttons);
+
+    const auto handle = [this](QPushButton* button, void (TRecordsDialog::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunReportingExceptions([&] { (this->*handler)(); }); });
+    };
+    handle(TestConnection, &TRecordsDialog::TestConnectionClick);
+    handle(OK, &TRecordsDialog::OKClick);
+    handle(BrowseFolder, &TRecordsDialog::BrowseFolderClick);
+    handle(BrowseDatabase, &TRecordsDialog::BrowseDatabaseClick);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TRecordsDialog::ShowResult(const QString& text) {
+    TestResult->setText(text);
+    // A long error wraps onto more lines: the dialog grows to show them all.
+    adjustSize();
+}
+
+bool TRecordsDialog::TestAll() {
+    QString error;
+    QStringList lines;
+    const QString folder = Folder->text().trimmed();
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    const QString database = Database->text().trimmed();
+    if (database.isEmpty() || !TestBenchFile(database, &error)) {
+        ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
+        return false;
+    }
+    lines << QStringLiteral("Database %1: ready.").arg(QDir::toNativeSeparators(database));
+    const QString server = Server->text().trimmed();
+    if (!server.isEmpty()) {
+        if (!TestServerAddress(server, &error)) {
+            ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + error);
+            return false;
+        }
+        lines << QStringLiteral("Line's server: connected.");
+    }
+    ShowResult(lines.join(QLatin1Char('\n')));
+    return true;
+}
+
+void TRecordsDialog::TestConnectionClick() {
+    TestAll();
+}
+
+void TRecordsDialog::OKClick() {
+    // A line server that is down now is kept: runs wait in the outbox until it is back. A bad
+    // address or database is not.
+    QString error;
+    const QString database = Database->text().trimmed();
+    if (database.isEmpty() || !TestBenchFile(database, &error)) {
+        ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
+        return;
+    }
+    TServerAddress address;
+    const QString server = Server->text().trimmed();
+    if (!server.isEmpty() && !ParseServerAddress(server, &address, &error)) {
+        ShowResult(error);
+        return;
+    }
+    const QString folder = Folder->text().trimmed();
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    TRecordsSettings settings = StationRecords().Settings();
+    settings.database = database;
+    settings.server = server;
+    if (!StationRecords().ChangeSettings(settings, &error)) {
+        ShowResult(error);
+        return;
+    }
+    if (folder.isEmpty())
+        ForgetRecordFolder();
+    else
+        RememberRecordFolder(folder);
+    StationRecords().SendPending();
+    accept();
+}
+
+void TRecordsDialog::BrowseFolderClick() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for Test Records"),
+                                          Folder->text().isEmpty() ? QDir::currentPath() : Folder->text());
+    if (!folder.isEmpty()) Folder->setText(folder);
+}
+
+void TRecordsDialog::BrowseDatabaseClick() {
+    const QString file =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Records Database"), Database->text(),
+                                     QStringLiteral("Records databases (*.sqlite);;All files (*)"), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
+    if (!file.isEmpty()) Database->setText(file);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// File, Records...: where the test records go. The folder of the JSON files and the CSV, the
+// bench's records database and the line's server, each with a test before it is kept.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TRecordsDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TRecordsDialog(QWidget* parent = nullptr);
+
+    QLineEdit* Folder;
+    QLineEdit* Database;
+    QLineEdit* Server;
+    QPushButton* BrowseFolder;
+    QPushButton* BrowseDatabase;
+    QPushButton* TestConnection;
+    QLabel* TestResult;
+    QLabel* Pending;
+    QPushButton* OK;
+    QPushButton* Cancel;
+
+  public slots:
+    void TestConnectionClick();
+    void OKClick();
+    void BrowseFolderClick();
+    void BrowseDatabaseClick();
+
+  private:
+    // Tests the database and the server as typed; the result is shown below the fields.
+    bool TestAll();
+    void ShowResult(const QString& text);
+};

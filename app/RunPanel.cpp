@@ -1,0 +1,201 @@
+#include "app/RunPanel.h"
+
+#include "app/RunSession.h"
+#include "app/StationRecords.h"
+#include "platform/VelmarApplication.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int VerdictPixels = 26;
+
+QLabel* WrappedLabel(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+QString VerdictStyle(const QString& verdict) {
+    const char* background = verdict == QLatin1String("PASS")   ? "#1e8c2e"
+                             : verdict == QLatin1String("FAIL") ? "#c81e1e"
+                                                                : "#8c8c8c";
+    return QStringLiteral("QLabel { color: white; background: %1; font-weight: bold; font-size: %2px; }")
+        .arg(QString::fromLatin1(background))
+        .arg(VerdictPixels);
+}
+
+TRunPanel::TRunPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("RunPanel"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+
+    Verdict = new QLabel(this);
+    Verdict->setObjectName(QStringLiteral("RunVerdict"));
+    Verdict->setAlignment(Qt::AlignCenter);
+    Verdict->setMinimumHeight(44);
+    layout->addWidget(Verdict);
+    Progress = WrappedLabel(this, QString());
+    Progress->setObjectName(QStringLiteral("RunProgress"));
+    layout->addWidget(Progress);
+
+    auto* serialLabel = new QLabel(QStringLiteral("Serial &number:"), this);
+    layout->addWidget(serialLabel);
+    SerialNumber = new QLineEdit(this);
+    // Alt+N brings the focus back for the scanner after a click on the panel.
+    serialLabel->setBuddy(SerialNumber);
+    SerialNumber->setObjectName(QStringLiteral("RunSerialNumber"));
+    SerialNumber->setStatusTip(QStringLiteral("Scan or type the unit's serial number, then Enter."));
+    layout->addWidget(SerialNumber);
+    Unit = WrappedLabel(this, QString());
+    Unit->setObjectName(QStringLiteral("RunUnit"));
+    layout->addWidget(Unit);
+
+    Questions = new QLabel(QStringLiteral("Questions:"), this);
+    layout->addWidget(Questions);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Answering a question leaves the focus where it was, on the serial number for the scanner.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    questionBox = new QWidget(scroll);
+    questionLayout = new QVBoxLayout(questionBox);
+    questionLayout->setContentsMargins(0, 0, 0, 0);
+    questionLayout->setSpacing(2);
+    questionLayout->addStretch(1);
+    scroll->setWidget(questionBox);
+    layout->addWidget(scroll, 1);
+
+    FailStep = new QPushButton(QStringLiteral("Fail a Step..."), this);
+    FailStep->setObjectName(QStringLiteral("RunFailStep"));
+    FailStep->setStatusTip(QStringLiteral("Mark a step of this run failed, with the reason."));
+    layout->addWidget(FailStep);
+
+    connect(SerialNumber, &QLineEdit::textEdited, this, [this] { SerialNumberEdited(); });
+    connect(SerialNumber, &QLineEdit::returnPressed, this, [this] {
+        RunReportingExceptions([&] {
+            StationRun().SetSerialNumber(SerialNumber->text());
+            SerialNumber->selectAll();
+        });
+    });
+    connect(FailStep, &QPushButton::clicked, this,
+            [this] { RunReportingExceptions([&] { FailStepClick(); }); });
+    Refresh();
+}
+
+bool TRunPanel::SerialNumberValid() const {
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(StationRecords().Settings().serialPattern));
+    const QString serial = SerialNumber->text().trimmed();
+    return !serial.isEmpty() && pattern.isValid() && pattern.match(serial).hasMatch();
+}
+
+void TRunPanel::SerialNumberEdited() {
+    StationRun().SetSerialNumber(SerialNumber->text());
+}
+
+void TRunPanel::Refresh() {
+    const TRunTracker* run = StationRun().Current();
+    const QString verdict =
+        run ? QString::fromLatin1(VerdictName(run->CurrentVerdict())) : QStringLiteral("NO RUN");
+    Verdict->setText(verdict);
+    Verdict->setStyleSheet(VerdictStyle(verdict));
+    SerialNumber->setEnabled(run && !StationRun().IsSaved());
+    FailStep->setEnabled(run && !StationRun().IsSaved());
+    if (!run) {
+        Progress->setText(QStringLiteral("Connect a unit, or choose its model."));
+        Unit->clear();
+        if (!SerialNumber->text().isEmpty()) SerialNumber->clear();
+        RebuildQuestions();
+        return;
+    }
+    const TRun& r = run->Run();
+    int passed = 0;
+    int failed = 0;
+    for (const TRunStep& step : r.steps) {
+        passed += step.result == StepResult::Passed;
+        failed += step.result == StepResult::Failed;
+    }
+    QString progress = QStringLiteral("Steps passed %1 of %2").arg(passed).arg(r.steps.size());
+    if (failed > 0) progress += QStringLiteral(", %1 failed").arg(failed);
+    if (StationRun().IsSaved()) progress += QStringLiteral(" (saved)");
+    Progress->setText(progress);
+    Unit->setText(QStringLiteral("%1 %2\nOperator: %3\nStation: %4")
+                      .arg(r.model,
+                           r.unitVersion.isEmpty() ? QStringLiteral("(chosen by hand)") : r.unitVersion,
+                           r.operatorName, r.station));
+    if (SerialNumber->text().trimmed() != r.serialNumber) SerialNumber->setText(r.serialNumber);
+    if (r.id != shownRun) {
+        shownRun = r.id;
+        if (SerialNumber->isEnabled()) SerialNumber->setFocus();
+    }
+    SerialNumber->setStyleSheet(SerialNumberValid() || SerialNumber->text().isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+    RebuildQuestions();
+}
+
+void TRunPanel::RebuildQuestions() {
+    const TRunTracker* run = StationRun().Current();
+    std::vector<int> pending;
+    if (run && !StationRun().IsSaved()) pending = run->PendingQuestions();
+    Questions->setText(pending.empty() ? QStringLiteral("No question open.")
+                                       : QStringLiteral("Questions (%1):").arg(pending.size()));
+    if (pending == shownQuestions) return;
+    shownQuestions = pending;
+    // A row may be going because its own button was clicked: it goes once the click is over.
+    for (const TQuestionRow& row : rows) {
+        QWidget* box = row.yes->parentWidget();
+        box->hide();
+        box->deleteLater();
+    }
+    rows.clear();
+    for (int step : pending) {
+        const TRunStep& s = run->Run().steps[static_cast<size_t>(step)];
+        auto* box = new QFrame(questionBox);
+        box->setFrameShape(QFrame::Box);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(4, 2, 4, 2);
+        boxLayout->addWidget(WrappedLabel(box, s.name + QStringLiteral(": ") + s.question));
+        auto* buttons = new QHBoxLayout();
+        auto* yes = new QPushButton(QStringLiteral("Yes"), box);
+        auto* no = new QPushButton(QStringLiteral("No"), box);
+        yes->setFocusPolicy(Qt::NoFocus);
+        no->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(yes);
+        buttons->addWidget(no);
+        boxLayout->addLayout(buttons);
+        questionLayout->insertWidget(questionLayout->count() - 1, box);
+        connect(yes, &QPushButton::clicked, this,
+                [step] { RunReportingExceptions([&] { StationRun().Answer(step, true); }); });
+        connect(no, &QPushButton::clicked, this,
+                [step] { RunReportingExceptions([&] { StationRun().Answer(step, false); }); });
+        rows.push_back({step, yes, no});
+    }
+}
+
+void TRunPanel::FailStepClick() {
+    const TRunTracker* run = StationRun().Current();
+    if (!run || StationRun().IsSaved()) return;
+    QStringList names;
+    for (const TRunStep& step : run->Run().steps)
+        names << step.name;
+    bool ok = false;
+    const QString name = QInputDialog::getItem(this, QStringLiteral("Fail a Step"), QStringLiteral("Step:"),
+                                               names, 0, false, &ok);
+    if (!ok) return;
+    const QString reason = QInputDialog::getText(this, QStringLiteral("Fail a Step"),
+                                                 QStringLiteral("Why did %1 fail?").arg(name),
+                                                 QLineEdit::Normal, QString(), &ok);
+    if (!ok) return;
+    StationRun().MarkFailed(static_cast<int>(names.indexOf(name)), reason);
+}

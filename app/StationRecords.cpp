@@ -1,0 +1,118 @@
+#include "app/StationRecords.h"
+
+#include "records/RecordStore.h"
+
+#include <QTimer>
+
+namespace {
+// While runs wait for the line's server, it is tried again this often.
+constexpr int RetryIntervalMs = 60 * 1000;
+
+std::unique_ptr<TStationRecords>& Instance() {
+    static std::unique_ptr<TStationRecords> instance;
+    return instance;
+}
+} // namespace
+
+TStationRecords::TStationRecords() : settings(LoadRecordsSettings()), retry(new QTimer()) {
+    retry->setInterval(RetryIntervalMs);
+    QObject::connect(retry, &QTimer::timeout, [this] { SendPending(); });
+}
+
+TStationRecords::~TStationRecords() {
+    delete retry;
+}
+
+void TStationRecords::Reload() {
+    settings = LoadRecordsSettings();
+    bench.Close();
+}
+
+bool TStationRecords::ChangeSettings(const TRecordsSettings& changed, QString* error) {
+    if (!SaveRecordsSettings(changed)) {
+        *error = QStringLiteral("The records settings file %1 could not be written.")
+                     .arg(QString::fromLatin1(RecordsSettingsFileName));
+        return false;
+    }
+    settings = changed;
+    bench.Close();
+    lastServerError.clear();
+    return true;
+}
+
+bool TStationRecords::OpenBench(QString* error) {
+    return bench.IsOpen() || bench.OpenBenchFile(settings.database, error);
+}
+
+bool TStationRecords::Store(const TRun& run, QString* error) {
+    if (!OpenBench(error)) return false;
+    const bool toServer = !settings.server.isEmpty();
+    if (StoreRun(bench.Db(), run, toServer, error) == StoreOutcome::Failed) return false;
+    if (toServer) SendPending();
+    return true;
+}
+
+void TStationRecords::SendPending() {
+    QString error;
+    if (settings.server.isEmpty() || !OpenBench(&error)) {
+        retry->stop();
+        return;
+    }
+    if (PendingRunIds(bench.Db()).isEmpty()) {
+        retry->stop();
+        return;
+    }
+    TServerAddress address;
+    TRecordConnection server;
+    if (!ParseServerAddress(settings.server, &address, &error) || !server.OpenServer(address, &error)) {
+        lastServerError = error;
+    } else {
+        const TForwardResult result = ForwardPending(bench.Db(), server.Db());
+        lastServerError = result.error;
+    }
+    if (lastServerError.isEmpty())
+        retry->stop();
+    else if (!retry->isActive())
+        retry->start();
+}
+
+int TStationRecords::Pending() {
+    QString error;
+    if (!OpenBench(&error)) return 0;
+    return static_cast<int>(PendingRunIds(bench.Db()).size());
+}
+
+QString TStationRecords::Status() {
+    QString text = QStringLiteral("Records: %1").arg(settings.database);
+    if (settings.server.isEmpty()) return text;
+    const int pending = Pending();
+    if (pending == 0) return text + QStringLiteral("; the line's server has every run.");
+    return text + QStringLiteral("; %1 run(s) wait for the line's server").arg(pending) +
+           (lastServerError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + lastServerError);
+}
+
+bool TestServerAddress(const QString& text, QString* error) {
+    TServerAddress address;
+    if (!ParseServerAddress(text, &address, error)) return false;
+    if (address.Empty()) {
+        *error = QStringLiteral("The address names no host and no database.");
+        return false;
+    }
+    TRecordConnection server;
+    return server.OpenServer(address, error);
+}
+
+bool TestBenchFile(const QString& path, QString* error) {
+    TRecordConnection file;
+    return file.OpenBenchFile(path, error);
+}
+
+TStationRecords& StationRecords() {
+    std::unique_ptr<TStationRecords>& instance = Instance();
+    if (!instance) instance = std::make_unique<TStationRecords>();
+    return *instance;
+}
+
+void ResetStationRecords() {
+    Instance().reset();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The station's records: every saved run goes into the bench's SQLite file and, when the line
+// names a server, into the outbox that is sent on to it now and whenever it comes back.
+#include "outcome/Run.h"
+#include "records/RecordConnection.h"
+#include "records/RecordsSettings.h"
+
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+
+class TStationRecords {
+  public:
+    TStationRecords();
+    ~TStationRecords();
+
+    const TRecordsSettings& Settings() const { return settings; }
+    // New settings, written to the records settings file; the databases reopen on next use.
+    bool ChangeSettings(const TRecordsSettings& changed, QString* error);
+    // Reads the records settings file again (start-up, and tests after changing the folder).
+    void Reload();
+
+    // Stores the run in the bench's file (and its outbox when the line has a server), then
+    // tries to send what is pending. False only when the bench's file did not take it.
+    bool Store(const TRun& run, QString* error);
+    // Sends what the outbox holds; the status says how it went.
+    void SendPending();
+    int Pending();
+    // One line for the operator: where the records go, and how many wait for the server.
+    QString Status();
+
+  private:
+    bool OpenBench(QString* error);
+
+    TRecordsSettings settings;
+    TRecordConnection bench;
+    QString lastServerError;
+    QTimer* retry = nullptr;
+};
+
+// Tries to reach a server by its address and bring it to the current schema.
+bool TestServerAddress(const QString& address, QString* error);
+// Tries to open (or make) a bench file.
+bool TestBenchFile(const QString& path, QString* error);
+
+// The station's records, made on first use.
+TStationRecords& StationRecords();
+// Forgets the station's records connection (tests, between stations).
+void ResetStationRecords();

@@ -1,0 +1,23 @@
+#pragma once
+// Where the bench keeps its records and which server of the line also gets them: a small
+// settings file of its own in the working directory, beside the station's 32-byte settings
+// file. It holds no password: the server is reached on its Unix socket with the server's own
+// authentication, or with a password file of mode 0600 named by passfile= in the address.
+#include <QString>
+
+constexpr const char* RecordsSettingsFileName = "VelmarRecords.ini";
+constexpr const char* DefaultRecordsDatabase = "test-records.sqlite";
+// What a serial number must look like when the line sets no pattern of its own.
+constexpr const char* DefaultSerialPattern = "[A-Za-z0-9][A-Za-z0-9_-]{2,31}";
+
+struct TRecordsSettings {
+    QString database = QString::fromLatin1(DefaultRecordsDatabase); // the bench's SQLite file
+    QString server;       // the line's server ("host=... dbname=... user=..."); empty for none
+    QString operatorName; // empty: the logged-in user
+    QString serialPattern = QString::fromLatin1(DefaultSerialPattern);
+};
+
+// The settings in fileName; the defaults for what it does not hold (or when it is missing).
+TRecordsSettings LoadRecordsSettings(const QString& fileName = QString::fromLatin1(RecordsSettingsFileName));
+bool SaveRecordsSettings(const TRecordsSettings& settings,
+                         const QString& fileName = QString::fromLatin1(RecordsSettingsFileName));

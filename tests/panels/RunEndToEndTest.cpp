@@ -1,0 +1,269 @@
+// The unit's run in the station against the unit simulator: every key and every question of
+// the model, the EEPROM step, the verdict in the run column, and the saved run in the bench's
+// database and on a PostgreSQL server of the test's own, read back with velmar-records.
+#include "UnitSimProcess.h"
+#include "WaitFor.h"
+#include "app/Dat_unit.h"
+#include "app/MainForm.h"
+#include "app/RunPanel.h"
+#include "app/RunSession.h"
+#include "app/SaveTestRecord.h"
+#include "app/Station.h"
+#include "panels/TAspen_Form.h"
+#include "panels/TBirch_Form.h"
+#include "panels/TCedar_Form.h"
+#include "panels/TLarch_Form.h"
+#include "platform/MessageBoxes.h"
+#include "records/RecordConnection.h"
+#include "records/RecordStore.h"
+#include "records/RecordsSettings.h"
+#include "tests/records/PostgresServer.h"
+#include "tests/support/StationStartState.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
+namespace {
+constexpr int PatienceMs = 15000; // generous: the machine may be loaded; no timing is judged
+
+bool Until(const std::function<bool()>& cond) {
+    return WaitFor(cond, PatienceMs);
+}
+
+const TRun& CurrentRun() {
+    return StationRun().Current()->Run();
+}
+
+StepResult ResultOf(const QString& step) {
+    const TRunStep* s = FindStep(CurrentRun(), step);
+    return s ? s->result : StepResult::Untested;
+}
+
+class RunEndToEnd : public ::testing::Test {
+  protected:
+    RunEndToEnd() : savedDir(QDir::currentPath()) {
+        QDir::setCurrent(QString::fromStdString(dir.Path()));
+        RestoreStationStartState();
+        // Asked for a serial number means the scan went wrong: cancel, and the save fails.
+        SetTestRecordPrompts({[](QWidget*) { return std::optional<QString>(); },
+                              [this](QWidget*, const QString&) { return folder; },
+                              [](QWidget*, const QString&) { return true; },
+                              [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }});
+        SetMessageBoxSink([](MessageKind, const QString& title, const QString& text) {
+            ADD_FAILURE() << "message box " << title.toStdString() << ": " << text.toStdString();
+        });
+    }
+    ~RunEndToEnd() override {
+        if (stationMade) DestroyStation();
+        if (sim) sim->Stop();
+        SetTestRecordPrompts({});
+        SetMessageBoxSink({});
+        QDir::setCurrent(savedDir);
+    }
+
+    void StartUnitAndStation(const char* model, const QString& server = {}) {
+        TRecordsSettings settings;
+        settings.server = server;
+        ASSERT_TRUE(SaveRecordsSettings(settings));
+        folder = QDir::current().filePath(QStringLiteral("records"));
+        QDir().mkpath(folder);
+        sim = std::make_unique<UnitSimProcess>(dir.Path(), std::vector<std::string>{"--model", model});
+        ASSERT_TRUE(sim->Start()) << sim->Error();
+        CreateStation();
+        stationMade = true;
+    }
+
+    void PressAndRelease(int key) {
+        ASSERT_TRUE(sim->Send("press " + std::to_string(key)));
+        ASSERT_TRUE(sim->Send("release " + std::to_string(key)));
+    }
+
+    // The step's question is open in the run column; answers it.
+    void Answer(const QString& step, bool yes) {
+        TRunPanel* panel = MF_Form_MainForm->RunPanel;
+        const auto row = [&]() -> const TRunPanel::TQuestionRow* {
+            for (const TRunPanel::TQuestionRow& r : panel->QuestionRows())
+                if (CurrentRun().steps[static_cast<size_t>(r.step)].name == step) return &r;
+            return nullptr;
+        };
+        ASSERT_TRUE(Until([&] { return row() != nullptr; })) << step.toStdString() << " was not asked";
+        QTest::mouseClick(yes ? row()->yes : row()->no, Qt::LeftButton);
+        EXPECT_EQ(ResultOf(step), yes ? StepResult::Passed : StepResult::Failed) << step.toStdString();
+    }
+
+    // A scanner types into whatever has the focus: the run puts it on the serial number.
+    void ScanSerialNumber(const QString& serial) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_EQ(target, MF_Form_MainForm->RunPanel->SerialNumber);
+        QTest::keyClicks(target, serial);
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(CurrentRun().serialNumber, serial);
+    }
+
+    bool AllKeysPassed() {
+        for (const TRunStep& step : CurrentRun().steps)
+            if (step.kind == StepKind::Key && step.result != StepResult::Passed) return false;
+        return true;
+    }
+
+    // velmar-records' answer over the bench's file, or the server's address.
+    static QString Records(const QStringList& args) {
+        QProcess tool;
+        tool.start(QStringLiteral(VELMAR_RECORDS_PATH), args);
+        if (!tool.waitForFinished(PatienceMs)) return QStringLiteral("(velmar-records did not finish)");
+        return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    }
+
+    ScopedTempDir dir;
+    QString savedDir;
+    QString folder;
+    std::unique_ptr<UnitSimProcess> sim;
+    bool stationMade = false;
+};
+
+TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
+    if (!PostgresServer::Available()) GTEST_SKIP() << "no PostgreSQL server programs";
+    PostgresServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    StartUnitAndStation("larch", server.Address());
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelLarch; }));
+    EXPECT_EQ(CurrentRun().unitVersion, "V2.03");
+    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE");
+
+    std::set<int> cells;
+    for (const TKeyShape& key : TLarch_Form_Main->KeyShapes)
+        if (key.cell != 26) cells.insert(key.cell);
+    for (int cell : cells)
+        PressAndRelease(cell);
+    ASSERT_TRUE(sim->Send("volume 4"));
+    ASSERT_TRUE(Until([&] { return AllKeysPassed(); }));
+    EXPECT_EQ(ResultOf("Volume knob"), StepResult::Passed);
+
+    TTLarch_Form_Main* larch = TLarch_Form_Main;
+    larch->TLarch_SpeedBtn_RedLED->click();
+    Answer("Red LED", true);
+    larch->TLarch_SpeedBtn_GreenLED->click();
+    Answer("Green LED", true);
+    larch->TLarch_SpeedBtn_Backlight->click();
+    Answer("Backlight", true);
+    for (int pattern = 1; pattern <= 3; ++pattern) {
+        larch->TLarch_SpeedBtn_TestLCD->click();
+        Answer(QStringLiteral("LCD pattern %1").arg(pattern), true);
+    }
+    larch->TLarch_SpeedBtn_ShowEEicon->click();
+    Answer("Icons", true);
+    larch->TLarch_TrackBar_Contrast->setValue(larch->TLarch_TrackBar_Contrast->value() + 1);
+    Answer("Contrast readable", true);
+    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE"); // the EEPROM is left
+
+    larch->TLarch_Btn_Write->click();
+    larch->TLarch_Btn_Read->click();
+    ASSERT_TRUE(Until([] { return ResultOf("EEPROM") == StepResult::Passed; }));
+    EXPECT_EQ(FindStep(CurrentRun(), "EEPROM")->detail, "read back \"OK\"");
+    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "PASS");
+
+    ScanSerialNumber("LR260042");
+    const QString id = CurrentRun().id;
+    MF_Form_MainForm->SaveTestRecord1->trigger();
+    ASSERT_TRUE(StationRun().IsSaved());
+
+    const QString onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
+    const QString onServer = Records({"show", id, "--server", server.Address()});
+    std::printf("On the bench:\n%s\nOn the line's server:\n%s\n", qPrintable(onBench), qPrintable(onServer));
+    EXPECT_TRUE(onBench.contains(QRegularExpression("Verdict +PASS"))) << onBench.toStdString();
+    EXPECT_EQ(onServer, onBench);
+}
+
+TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineServer) {
+    if (!PostgresServer::Available()) GTEST_SKIP() << "no PostgreSQL server programs";
+    PostgresServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    StartUnitAndStation("cedar", server.Address());
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelCedar; }));
+    EXPECT_EQ(CurrentRun().unitVersion, "V2.3");
+
+    for (int key : {5, 7})
+        PressAndRelease(key);
+    ASSERT_TRUE(
+        Until([] { return ResultOf(QString::fromLatin1(CedarKeyName(7)).trimmed()) == StepResult::Passed; }));
+    Answer("ON/OFF key", true); // asked as the run starts
+    TCedar_Form_Main->TCedar_CheckBox_CharSet->click();
+    Answer("Character set", false);
+    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
+    EXPECT_TRUE(MF_Form_MainForm->RunPanel->Verdict->styleSheet().contains("#c81e1e"));
+
+    ScanSerialNumber("CD260007");
+    const QString id = CurrentRun().id;
+    MF_Form_MainForm->SaveTestRecord1->trigger();
+    ASSERT_TRUE(StationRun().IsSaved());
+    const QString onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
+    const QString onServer = Records({"show", id, "--server", server.Address()});
+    std::printf("On the bench:\n%s\nOn the line's server:\n%s\n", qPrintable(onBench), qPrintable(onServer));
+    EXPECT_TRUE(onBench.contains(QRegularExpression("Verdict +FAIL"))) << onBench.toStdString();
+    EXPECT_TRUE(onBench.contains(QRegularExpression("failed +Character set"))) << onBench.toStdString();
+    EXPECT_EQ(onServer, onBench);
+}
+
+TEST_F(RunEndToEnd, BirchAsksAtF1AndF2) {
+    StartUnitAndStation("birch");
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelBirch; }));
+    ASSERT_TRUE(sim->Send("press 13"));
+    Answer("Backlight (F1)", true);
+    ASSERT_TRUE(sim->Send("release 13"));
+    ASSERT_TRUE(sim->Send("press 14"));
+    Answer("All segments (F2)", false);
+    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
+}
+
+TEST_F(RunEndToEnd, AspenRunIsStartedByHandAndAsksAtPushToTalk) {
+    StartUnitAndStation("aspen");
+    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    ASSERT_EQ(StationRun().Model(), ModelAspen);
+    EXPECT_EQ(CurrentRun().unitVersion, "");
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(sim->Send("press 2")); // push-to-talk
+    Answer("Push-to-talk digit", true);
+    ASSERT_TRUE(sim->Send("release 2"));
+    ASSERT_TRUE(Until([] { return ResultOf("PTT") == StepResult::Passed; }));
+}
+
+TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
+    StartUnitAndStation("larch");
+    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelLarch; }));
+    TLarch_Form_Main->TLarch_SpeedBtn_RedLED->click();
+    Answer("Red LED", true);
+    // A click on a panel button takes the focus; Alt+N gives it back to the serial number.
+    QTest::mouseClick(TLarch_Form_Main->TLarch_Btn_Write, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), TLarch_Form_Main->TLarch_Btn_Write);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    ScanSerialNumber("LR000001");
+    const QString first = CurrentRun().id;
+
+    ASSERT_TRUE(sim->Send("identity"));
+    ASSERT_TRUE(Until([&] { return CurrentRun().id != first; }));
+    EXPECT_FALSE(StationRun().Current()->HasResults());
+    EXPECT_EQ(CurrentRun().serialNumber, "");
+    EXPECT_EQ(MF_Form_MainForm->RunPanel->SerialNumber->text(), "");
+    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->currentMessage().contains("was not saved"))
+        << MF_Form_MainForm->MF_StatusBar->currentMessage().toStdString();
+}
+} // namespace

@@ -1,0 +1,241 @@
+// velmar-records: what the line's records say, from a bench's SQLite file or the line's server.
+//   list [filters]            the runs, oldest first
+//   show RUN                  one run with its steps and counters
+//   export --csv|--json       every run the filters select (to --output FILE or stdout)
+//   yield [filters]           runs, first-pass yield and the most failed steps per model, day, station
+// Errors are one line on stderr, with exit status 2.
+#include "records/RecordConnection.h"
+#include "records/RecordQueries.h"
+#include "records/RecordStore.h"
+#include "records/RecordsSettings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+constexpr int ExitError = 2;
+
+struct Failure {
+    QString message;
+};
+
+[[noreturn]] void Fail(const QString& message) {
+    throw Failure{message};
+}
+
+QString Padded(const QString& text, int width) {
+    return text.leftJustified(width);
+}
+
+void Print(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+TRunFilter FilterOf(const QCommandLineParser& args) {
+    TRunFilter filter;
+    filter.serialNumber = args.value(QStringLiteral("serial"));
+    filter.model = args.value(QStringLiteral("model"));
+    filter.verdict = args.value(QStringLiteral("verdict")).toUpper();
+    filter.station = args.value(QStringLiteral("station"));
+    filter.fromDay = args.value(QStringLiteral("from"));
+    filter.toDay = args.value(QStringLiteral("to"));
+    if (args.isSet(QStringLiteral("day"))) filter.fromDay = filter.toDay = args.value(QStringLiteral("day"));
+    for (const QString& day : {filter.fromDay, filter.toDay})
+        if (!day.isEmpty() && !QDate::fromString(day, Qt::ISODate).isValid())
+            Fail(QStringLiteral("\"%1\" is no date (yyyy-mm-dd)").arg(day));
+    if (!filter.verdict.isEmpty() && filter.verdict != QLatin1String("PASS") &&
+        filter.verdict != QLatin1String("FAIL") && filter.verdict != QLatin1String("INCOMPLETE"))
+        Fail(QStringLiteral("\"%1\" is no verdict (PASS, FAIL or INCOMPLETE)").arg(filter.verdict));
+    return filter;
+}
+
+void Open(const QCommandLineParser& args, TRecordConnection& db) {
+    QString error;
+    if (args.isSet(QStringLiteral("server"))) {
+        TServerAddress address;
+        if (!ParseServerAddress(args.value(QStringLiteral("server")), &address, &error) ||
+            !db.OpenServer(address, &error))
+            Fail(error);
+        return;
+    }
+    QString path = args.value(QStringLiteral("db"));
+    if (path.isEmpty()) path = LoadRecordsSettings().database;
+    if (!QFile::exists(path)) Fail(QStringLiteral("%1: no such records database").arg(path));
+    if (!db.OpenBenchFile(path, &error)) Fail(error);
+}
+
+void List(TRecordConnection& db, const TRunFilter& filter) {
+    QString error;
+    const auto runs = ListRuns(db.Db(), filter, &error);
+    if (!runs) Fail(error);
+    QString out =
+        Padded(QStringLiteral("RUN"), 36) + QStringLiteral("  ") + Padded(QStringLiteral("STARTED"), 29) +
+        QStringLiteral("  ") + Padded(QStringLiteral("SERIAL"), 14) + QStringLiteral("  ") +
+        Padded(QStringLiteral("MODEL"), 5) + QStringLiteral("  ") + Padded(QStringLiteral("VERDICT"), 10) +
+        QStringLiteral("  ") + Padded(QStringLiteral("STATION"), 14) + QStringLiteral("  OPERATOR\n");
+    for (const TRunSummary& run : *runs)
+        out += Padded(run.runId, 36) + QStringLiteral("  ") + Padded(run.started, 29) + QStringLiteral("  ") +
+               Padded(run.serialNumber, 14) + QStringLiteral("  ") + Padded(run.model, 5) +
+               QStringLiteral("  ") + Padded(run.verdict, 10) + QStringLiteral("  ") +
+               Padded(run.station, 14) + QStringLiteral("  ") + run.operatorName + QLatin1Char('\n');
+    out += QStringLiteral("%1 runs\n").arg(runs->size());
+    Print(out);
+}
+
+void Show(TRecordConnection& db, const QString& id) {
+    QString error;
+    const std::optional<TRun> run = LoadRun(db.Db(), id, &error);
+    if (!run) Fail(error);
+    QString out;
+    const auto line = [&](const char* label, const QString& value) {
+        out += Padded(QString::fromLatin1(label), 10) + value + QLatin1Char('\n');
+    };
+    line("Run", run->id);
+    line("Serial", run->serialNumber);
+    line("Model", (run->model + QLatin1Char(' ') + run->unitVersion).trimmed());
+    line("Verdict", QString::fromLatin1(VerdictName(VerdictOf(*run))));
+    line("Operator", run->operatorName);
+    line("Station", run->station + QStringLiteral(" (station ") + run->stationVersion + QLatin1Char(')'));
+    line("Started", RunTimeText(run->started));
+    line("Ended", RunTimeText(run->ended));
+    out += QStringLiteral("Steps\n");
+    for (const TRunStep& step : run->steps) {
+        QString row = Padded(QString::fromLatin1(StepResultName(step.result)), 9) + Padded(step.name, 22) +
+                      Padded(RunTimeText(step.at), 31) + step.detail;
+        while (row.endsWith(QLatin1Char(' ')))
+            row.chop(1);
+        out += QStringLiteral("  ") + row + QLatin1Char('\n');
+    }
+    out += QStringLiteral("Counters\n");
+    for (const TRunCounter& counter : run->counters)
+        out += QStringLiteral("  ") + Padded(counter.name, 32) + QString::number(counter.value) +
+               QLatin1Char('\n');
+    Print(out);
+}
+
+void Export(TRecordConnection& db, const TRunFilter& filter, const QCommandLineParser& args) {
+    const bool csv = args.isSet(QStringLiteral("csv"));
+    if (csv == args.isSet(QStringLiteral("json")))
+        Fail(QStringLiteral("export needs one of --csv and --json"));
+    const ExportFormat format = csv ? ExportFormat::Csv : ExportFormat::Json;
+    QString error;
+    const auto progress = [](int done, int total) {
+        std::fprintf(stderr, "velmar-records: exported %d of %d runs\n", done, total);
+    };
+    const QString output = args.value(QStringLiteral("output"));
+    if (output.isEmpty()) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly)) Fail(out.errorString());
+        if (!ExportRuns(db.Db(), filter, format, out, &error, progress)) Fail(error);
+        return;
+    }
+    // Into place only when complete: a failed export leaves no half file.
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly)) Fail(QStringLiteral("%1: %2").arg(output, out.errorString()));
+    if (!ExportRuns(db.Db(), filter, format, out, &error, progress)) Fail(error);
+    if (!out.commit()) Fail(QStringLiteral("%1: %2").arg(output, out.errorString()));
+}
+
+void Yield(TRecordConnection& db, const TRunFilter& filter) {
+    QString error;
+    const auto rows = YieldOf(db.Db(), filter, &error);
+    if (!rows) Fail(error);
+    QString out = Padded(QStringLiteral("MODEL"), 6) + Padded(QStringLiteral("DAY"), 12) +
+                  Padded(QStringLiteral("STATION"), 15) +
+                  QStringLiteral("  RUNS  PASSED  FIRST-PASS YIELD    "
+                                 "MOST FAILED STEPS\n");
+    for (const TYieldRow& row : *rows) {
+        const QString yield = row.firstRuns == 0
+                                  ? QStringLiteral("-")
+                                  : QStringLiteral("%1% (%2/%3)")
+                                        .arg(100.0 * row.firstRunsPassed / row.firstRuns, 0, 'f', 1)
+                                        .arg(row.firstRunsPassed)
+                                        .arg(row.firstRuns);
+        QStringList failed;
+        for (const TStepFailures& step : row.mostFailed)
+            failed << QStringLiteral("%1 (%2)").arg(step.step).arg(step.count);
+        out += Padded(row.model, 6) + Padded(row.day, 12) + Padded(row.station, 15) +
+               QStringLiteral("%1").arg(row.runs, 6) + QStringLiteral("%1").arg(row.passed, 8) +
+               QStringLiteral("  ") +
+               (failed.isEmpty() ? yield : Padded(yield, 19) + failed.join(QStringLiteral(", "))) +
+               QLatin1Char('\n');
+    }
+    Print(out);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmar-records"));
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral(
+        "What the test records say.\n\nCommands:\n  list               the runs the filters select\n"
+        "  show RUN           one run with its steps and counters\n"
+        "  export --csv|--json  the selected runs with their steps\n"
+        "  yield              runs, first-pass yield and most failed steps per model, day and station"));
+    args.addHelpOption();
+    args.addOptions({
+        {QStringLiteral("db"),
+         QStringLiteral("The bench's records database (default: the one the records "
+                        "settings in this folder name)."),
+         QStringLiteral("file")},
+        {QStringLiteral("server"),
+         QStringLiteral("The line's server instead, e.g. \"host=/run/postgresql "
+                        "dbname=velmar user=line\"."),
+         QStringLiteral("address")},
+        {QStringLiteral("serial"), QStringLiteral("Only this serial number."), QStringLiteral("serial")},
+        {QStringLiteral("model"), QStringLiteral("Only this model (Aspen, Birch, Cedar, Larch)."),
+         QStringLiteral("model")},
+        {QStringLiteral("verdict"), QStringLiteral("Only this verdict (PASS, FAIL, INCOMPLETE)."),
+         QStringLiteral("verdict")},
+        {QStringLiteral("station"), QStringLiteral("Only this station (host:port)."),
+         QStringLiteral("station")},
+        {QStringLiteral("day"), QStringLiteral("Only runs started on this day."),
+         QStringLiteral("yyyy-mm-dd")},
+        {QStringLiteral("from"), QStringLiteral("Only runs started on or after this day."),
+         QStringLiteral("yyyy-mm-dd")},
+        {QStringLiteral("to"), QStringLiteral("Only runs started on or before this day."),
+         QStringLiteral("yyyy-mm-dd")},
+        {QStringLiteral("csv"), QStringLiteral("export: CSV, one line per step.")},
+        {QStringLiteral("json"), QStringLiteral("export: JSON, one object per run.")},
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("export: write to this file."),
+         QStringLiteral("file")},
+    });
+    args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, show, export or yield"));
+    try {
+        if (!args.parse(QCoreApplication::arguments())) Fail(args.errorText());
+        if (args.isSet(QStringLiteral("help"))) args.showHelp(0);
+        const QStringList positional = args.positionalArguments();
+        if (positional.isEmpty())
+            Fail(QStringLiteral("no command (list, show, export or yield); see --help"));
+        const QString command = positional.first();
+        const qsizetype wanted = command == QLatin1String("show") ? 2 : 1;
+        if (command != QLatin1String("list") && command != QLatin1String("show") &&
+            command != QLatin1String("export") && command != QLatin1String("yield"))
+            Fail(QStringLiteral("unknown command \"%1\" (list, show, export or yield)").arg(command));
+        if (positional.size() != wanted)
+            Fail(wanted == 2
+                     ? QStringLiteral("show needs one run id")
+                     : QStringLiteral("%1 takes no argument \"%2\"").arg(command, positional.value(1)));
+        if (args.isSet(QStringLiteral("db")) && args.isSet(QStringLiteral("server")))
+            Fail(QStringLiteral("--db and --server name two databases; give one"));
+        const TRunFilter filter = FilterOf(args);
+        TRecordConnection db;
+        Open(args, db);
+        if (command == QLatin1String("list")) List(db, filter);
+        if (command == QLatin1String("show")) Show(db, positional[1]);
+        if (command == QLatin1String("export")) Export(db, filter, args);
+        if (command == QLatin1String("yield")) Yield(db, filter);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "velmar-records: %s\n", failure.message.simplified().toUtf8().constData());
+        return ExitError;
+    }
+    return 0;
+}
