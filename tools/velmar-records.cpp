@@ -84,7 +84,7 @@ void List(TRecordConnection& db, const TRunFilter& filter) {
                Padded(run.serialNumber, 14) + QStringLiteral("  ") + Padded(run.model, 5) +
                QStringLiteral("  ") + Padded(run.verdict, 10) + QStringLiteral("  ") +
                Padded(run.station, 14) + QStringLiteral("  ") + run.operatorName + QLatin1Char('\n');
-    out += QStringLiteral("%1 runs\n").arg(runs->size());
+    out += QString::fromLatin1(runs->size() == 1 ? "%1 run\n" : "%1 runs\n").arg(runs->size());
     Print(out);
 }
 

@@ -91,7 +91,7 @@ TEST_F(RecordsTool, ListSelectsByEveryFilter) {
         const QStringList lines = answer.out.split('\n', Qt::SkipEmptyParts);
         const int expected = CountRuns(c.selected);
         EXPECT_EQ(lines.size(), expected + 2) << c.args.join(' ').toStdString(); // heading and total
-        EXPECT_EQ(lines.last(), QStringLiteral("%1 runs").arg(expected));
+        EXPECT_EQ(lines.last(), QString::fromLatin1(expected == 1 ? "%1 run" : "%1 runs").arg(expected));
     }
 }
 
