@@ -9,6 +9,7 @@
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
+#include "records/CsvLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,26 +76,6 @@ QStringList KeysNotSeenWorking(const TTestRecord& record) {
     for (const TTestRecordKey& key : record.keys)
         if (key.result != QStringLiteral("released")) names << key.name;
     return names;
-}
-
-QByteArray CsvField(const QString& text) {
-    static const QString special = QStringLiteral(",\"\r\n");
-    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    for (QChar c : text)
-        quote = quote || special.contains(c);
-    if (!quote) return text.toUtf8();
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return '"' + doubled.toUtf8() + '"';
-}
-
-QByteArray CsvLine(const QStringList& fields) {
-    QByteArray line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += ',';
-        line += CsvField(fields[i]);
-    }
-    return line + "\r\n";
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error) {

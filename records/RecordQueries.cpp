@@ -1,5 +1,7 @@
 #include "records/RecordQueries.h"
 
+#include "records/CsvLine.h"
+
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,26 +52,6 @@ bool Run(QSqlQuery& query, const QString& sql, const TWhere& where, QString* err
     if (query.exec()) return true;
     *error = query.lastError().text().simplified();
     return false;
-}
-
-QByteArray CsvField(const QString& text) {
-    bool quote = false;
-    for (QChar c : text)
-        quote = quote || c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
-                c == QLatin1Char('\r');
-    if (!quote) return text.toUtf8();
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return '"' + doubled.toUtf8() + '"';
-}
-
-QByteArray CsvLine(const QStringList& fields) {
-    QByteArray line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += ',';
-        line += CsvField(fields[i]);
-    }
-    return line + "\r\n";
 }
 
 const char* const RunColumns[] = {"run_id",  "serial_number",   "model",   "unit_version", "operator",
