@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct KeySoakOptions {
     uint64_t events = 1000;
@@ -25,6 +26,10 @@ struct KeySoakResult {
     bool started = false;
     std::string error;
     EchoFigures echoes;
+    // The same events matched by echo text alone, as the soak once did (for comparison).
+    EchoFigures byTextAlone;
+    // Each loss not heard, as the exact accounting found it.
+    std::vector<std::string> unheardLosses;
     uint64_t fullLinkResets = 0; // ComLvl1.Stats.FullLinkResets during the run
     uint64_t beeps = 0;          // beeps the operator heard during the run
     uint64_t transfersLost = 0;  // ComLvl1.Stats.TransfersLost during the run

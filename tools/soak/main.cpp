@@ -41,6 +41,9 @@ int Soak(const KeySoakOptions& options) {
         return 1;
     }
     PrintEchoes("events", r.echoes);
+    PrintEchoes("matched by echo text alone", r.byTextAlone);
+    for (const std::string& loss : r.unheardLosses)
+        std::printf("not heard: %s\n", loss.c_str());
     std::printf("full link resets %llu, transfers lost %llu, lost-message notices %llu, beeps heard %llu\n",
                 static_cast<unsigned long long>(r.fullLinkResets),
                 static_cast<unsigned long long>(r.transfersLost),
