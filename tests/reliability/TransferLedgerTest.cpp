@@ -30,6 +30,7 @@ struct TrailCase {
     std::vector<Step> steps;
     uint64_t delivered, lostHeard, lostAtUnit, unheard, duplicates, outOfOrder;
     bool holds;
+    bool acknowledgedAtEnd = true;
 };
 
 Step Press(int code, const char* name) {
@@ -130,6 +131,16 @@ const TrailCase Cases[] = {
      0,
      1,
      false},
+    {"StillInFlightAtTheEnd",
+     {Press(22, "HOOK"), Reached(22, 0), Taken("HOOK")},
+     0,
+     0,
+     0,
+     1,
+     0,
+     0,
+     false,
+     false},
     {"NeverReachedTheStationAndTheUnitSaidNothing",
      {Press(22, "HOOK"), Press(23, "KEY UP"), Reached(23, 0), Taken("KEY UP"), Echo("KEY UP")},
      1,
@@ -166,7 +177,7 @@ TEST_P(TransferLedgerTest, CountsAndRule) {
         case 'g': ledger.GaveUpAtUnit(); break;
         }
     }
-    ledger.Finish(beeps, true);
+    ledger.Finish(beeps, c.acknowledgedAtEnd);
     const EchoFigures& f = ledger.Figures();
     EXPECT_EQ(f.sent, f.delivered + f.lost);
     EXPECT_EQ(f.delivered, c.delivered);

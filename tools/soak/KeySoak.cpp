@@ -217,7 +217,6 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     loop.exec();
     pump.stop();
 
-    result.waitingAtEnd = ledger.Waiting();
     ledger.Finish(station.bridge.beeps);
     exact.Finish(station.bridge.beeps, ComLvl1.NextSendSeq == ComLvl1.LastAckSeq);
     trail = nullptr;
@@ -231,6 +230,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.echoes = exact.Figures();
     result.byTextAlone = ledger.Figures();
     result.unheardLosses = exact.UnheardLosses();
+    result.waitingAtEnd = exact.StillAtStation();
     result.beeps = station.bridge.beeps - beepsBefore;
     result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
     result.transfersLost = ComLvl1.Stats.TransfersLost - transfersLostBefore;

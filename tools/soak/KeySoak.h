@@ -36,7 +36,7 @@ struct KeySoakResult {
     uint64_t creditStalls = 0;   // of the resets, those for messages that waited for credit
     uint64_t setUpRestarts = 0;  // set-ups the unit started again while the link was up
     uint64_t lostNotices = 0;    // messages the operator was told were lost
-    uint64_t waitingAtEnd = 0;   // events whose echo had not come when the run ended
+    uint64_t waitingAtEnd = 0;   // events still queued or in flight at the station at the end
     std::string unitStats;       // the simulator's STATS line at the end
     uint64_t residentStartKiB = 0;
     uint64_t residentEndKiB = 0;

@@ -157,8 +157,9 @@ void TransferLedger::EmbedGreedily() {
 
 void TransferLedger::Finish(uint64_t beeps, bool inFlightAcknowledged) {
     Resolve(beeps);
-    SettleInFlight(inFlightAcknowledged, beeps);
-    Resolve(beeps);
+    // A transfer still unacknowledged stays in flight: its echo must have come, or it counts
+    // as lost unheard.
+    if (inFlightAcknowledged) SettleInFlight(true, beeps);
     if (!Embed()) EmbedGreedily();
     figures.sent = events.size();
     figures.givenUpByUnit = givenUpByUnit;
@@ -166,6 +167,7 @@ void TransferLedger::Finish(uint64_t beeps, bool inFlightAcknowledged) {
                                             "in flight", "acknowledged", "lost at the station"};
     for (size_t k = 0; k < events.size(); ++k) {
         const Event& e = events[k];
+        if (e.fate == Fate::Queued || e.fate == Fate::InFlight) ++stillAtStation;
         if (e.echoed) {
             ++figures.delivered;
             continue;

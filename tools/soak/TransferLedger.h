@@ -45,6 +45,8 @@ class TransferLedger {
     const EchoFigures& Figures() const { return figures; }
     // After Finish: lost events whose loss was not heard.
     uint64_t Unheard() const { return unheard; }
+    // After Finish: events still queued or in flight at the station when the run ended.
+    uint64_t StillAtStation() const { return stillAtStation; }
     // After Finish: one line for each of them (its number, echo text and what became of it).
     const std::vector<std::string>& UnheardLosses() const { return unheardLosses; }
 
@@ -82,6 +84,7 @@ class TransferLedger {
     std::vector<std::string> echoes;
     uint64_t givenUpByUnit = 0;
     uint64_t unheard = 0;
+    uint64_t stillAtStation = 0;
     std::vector<std::string> unheardLosses;
     EchoFigures figures;
 };
