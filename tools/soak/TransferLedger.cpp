@@ -167,11 +167,11 @@ void TransferLedger::Finish(uint64_t beeps, bool inFlightAcknowledged) {
                                             "in flight", "acknowledged", "lost at the station"};
     for (size_t k = 0; k < events.size(); ++k) {
         const Event& e = events[k];
-        if (e.fate == Fate::Queued || e.fate == Fate::InFlight) ++stillAtStation;
         if (e.echoed) {
             ++figures.delivered;
             continue;
         }
+        if (e.fate == Fate::Queued || e.fate == Fate::InFlight) ++stillAtStation;
         ++figures.lost;
         if (!e.reached)
             ++figures.lostAtUnit;

@@ -45,7 +45,7 @@ class TransferLedger {
     const EchoFigures& Figures() const { return figures; }
     // After Finish: lost events whose loss was not heard.
     uint64_t Unheard() const { return unheard; }
-    // After Finish: events still queued or in flight at the station when the run ended.
+    // After Finish: events without an echo still queued or in flight at the station at the end.
     uint64_t StillAtStation() const { return stillAtStation; }
     // After Finish: one line for each of them (its number, echo text and what became of it).
     const std::vector<std::string>& UnheardLosses() const { return unheardLosses; }
