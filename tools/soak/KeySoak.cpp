@@ -1,8 +1,10 @@
 #include "KeySoak.h"
 
 #include "SoakStation.h"
+#include "TransferLedger.h"
 #include "app/Dat_unit.h"
 #include "comms/Com_lvl1.h"
+#include "comms/LinkTable.h"
 #include "messages/Com_lvl2.h"
 #include "panels/Rxfunc_unit.h"
 
@@ -50,11 +52,57 @@ std::string EchoOf(const uint8_t* params) {
     return {};
 }
 
+// The echo text of a queued message (its length byte first), if it is a display text at column
+// 0, row 0: 00 A9 00 00 00 n attribute text... 00.
+bool EchoTextOfMessage(const uint8_t* message, std::string& text) {
+    const int n = message[0];
+    if (n < 8 || message[1] != 0x00 || message[2] != 0xA9 || message[3] != 0 || message[4] != 0 ||
+        message[5] != 0)
+        return false;
+    text.assign(reinterpret_cast<const char*>(&message[8]), static_cast<size_t>(n - 8));
+    return true;
+}
+
+// Every message of the run followed through the station's stack: the reports its decoder takes
+// in, what the link takes for a transfer and what a reset discards.
+TransferLedger* trail;
+const uint64_t* trailBeeps;
+const TLinkTable* messageLayer;
+
+bool TakeFollowed(uint8_t* out) {
+    if (!messageLayer->TakeNextMessage(out)) return false;
+    std::string text;
+    const bool display = EchoTextOfMessage(out, text);
+    if (trail) trail->Taken(display, text, *trailBeeps);
+    return true;
+}
+void ClearFollowed() {
+    if (trail) trail->Discarded(*trailBeeps);
+    messageLayer->ClearQueue();
+}
+void DeliverTransfer(const uint8_t* bytes, int length) {
+    messageLayer->DeliverTransfer(bytes, length);
+}
+void DeliverHeadFrame(const uint8_t* bytes, int length) {
+    messageLayer->DeliverHeadFrame(bytes, length);
+}
+void TransmitReady() {
+    messageLayer->TransmitReady();
+}
+bool MessagesWaiting() {
+    return messageLayer->MessagesWaiting();
+}
+constexpr TLinkTable FollowedLinkTable = {DeliverTransfer, DeliverHeadFrame, TransmitReady,
+                                          TakeFollowed,    ClearFollowed,    MessagesWaiting};
+
 // The station's own decoders, with the Birch key report seen on its way in.
 std::function<void(const uint8_t*)> birchReportSeen;
 void SeeBirchKeyReport(const uint8_t* params) {
     if (birchReportSeen) birchReportSeen(params);
+    const int usedBefore = MsgQueueUsed();
+    if (trail) trail->ReachedStation(params[0], params[1] != 0 ? 1 : 0);
     RxBirchKeyReport(params);
+    if (trail) trail->Queued(MsgQueueUsed() > usedBefore);
 }
 constexpr TMsgDecoders WatchedDecoders = {RxVolumeReport,    RxIdentityReport, RxReadResult,
                                           SeeBirchKeyReport, RxCedarKeyReport, RxLarchKeyReport,
@@ -64,15 +112,21 @@ constexpr TMsgDecoders WatchedDecoders = {RxVolumeReport,    RxIdentityReport, R
 KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     KeySoakResult result;
     SoakStation station;
+    // Paces the run (the window, the keys free to press); the trail decides the figures.
     EchoLedger ledger;
+    TransferLedger exact;
     QElapsedTimer sinceEcho;
     sinceEcho.start();
     station.onLine = [&](const QString& line) {
         if (line.startsWith(QStringLiteral("STATS "))) result.unitStats = line.toStdString();
         std::string text;
-        if (GaveUpLine(line)) ledger.GaveUpAtUnit();
+        if (GaveUpLine(line)) {
+            ledger.GaveUpAtUnit();
+            exact.GaveUpAtUnit();
+        }
         if (!EchoText(line, text)) return;
         ledger.Echoed(text, station.bridge.beeps);
+        exact.Echoed(text, station.bridge.beeps);
         sinceEcho.restart();
     };
     const QStringList args{"--model",   "birch",
@@ -87,6 +141,9 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     station.CreateStation();
     birchReportSeen = [&](const uint8_t* params) { ledger.ReachedStation(EchoOf(params)); };
     MsgInstallDecoders(&WatchedDecoders);
+    messageLayer = &LinkUp();
+    InstallLinkTable(&FollowedLinkTable);
+    trailBeeps = &station.bridge.beeps;
     if (!station.StartAndWaitForLink()) {
         result.error = "the link did not come up: " + station.LinkText().toStdString();
         return result;
@@ -94,6 +151,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     // Let the answers to the identity report settle before counting.
     RunFor(300);
     result.started = true;
+    trail = &exact;
+    station.bridge.onMessageLost = [&] { exact.GivenUp(station.bridge.beeps); };
     const uint64_t beepsBefore = station.bridge.beeps;
     const uint64_t resetsBefore = ComLvl1.Stats.FullLinkResets;
     const uint64_t transfersLostBefore = ComLvl1.Stats.TransfersLost;
@@ -132,9 +191,11 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
             if (!pressed) {
                 lastKey = key;
                 ledger.Sent(Keys[key].name, station.bridge.beeps);
+                exact.Sent(Keys[key].code, 0, Keys[key].name);
                 station.Send(QStringLiteral("press %1").arg(Keys[key].code));
             } else {
                 ledger.Sent(ReleaseEcho, station.bridge.beeps);
+                exact.Sent(Keys[lastKey].code, 1, ReleaseEcho);
                 station.Send(QStringLiteral("release %1").arg(Keys[lastKey].code));
             }
             pressed = !pressed;
@@ -156,14 +217,20 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     loop.exec();
     pump.stop();
 
-    result.waitingAtEnd = ledger.Waiting();
     ledger.Finish(station.bridge.beeps);
+    exact.Finish(station.bridge.beeps, ComLvl1.NextSendSeq == ComLvl1.LastAckSeq);
+    trail = nullptr;
+    station.bridge.onMessageLost = nullptr;
+    InstallLinkTable(messageLayer);
     birchReportSeen = nullptr;
     // What the unit counted: the faults it made (repeated acknowledgements among them).
     station.Send(QStringLiteral("stats"));
     RunFor(300);
     result.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    result.echoes = ledger.Figures();
+    result.echoes = exact.Figures();
+    result.byTextAlone = ledger.Figures();
+    result.unheardLosses = exact.UnheardLosses();
+    result.waitingAtEnd = exact.StillAtStation();
     result.beeps = station.bridge.beeps - beepsBefore;
     result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
     result.transfersLost = ComLvl1.Stats.TransfersLost - transfersLostBefore;

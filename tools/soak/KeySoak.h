@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct KeySoakOptions {
     uint64_t events = 1000;
@@ -25,13 +26,17 @@ struct KeySoakResult {
     bool started = false;
     std::string error;
     EchoFigures echoes;
+    // The same events matched by echo text alone, as the soak once did (for comparison).
+    EchoFigures byTextAlone;
+    // Each loss not heard, as the exact accounting found it.
+    std::vector<std::string> unheardLosses;
     uint64_t fullLinkResets = 0; // ComLvl1.Stats.FullLinkResets during the run
     uint64_t beeps = 0;          // beeps the operator heard during the run
     uint64_t transfersLost = 0;  // ComLvl1.Stats.TransfersLost during the run
     uint64_t creditStalls = 0;   // of the resets, those for messages that waited for credit
     uint64_t setUpRestarts = 0;  // set-ups the unit started again while the link was up
     uint64_t lostNotices = 0;    // messages the operator was told were lost
-    uint64_t waitingAtEnd = 0;   // events whose echo had not come when the run ended
+    uint64_t waitingAtEnd = 0;   // events still queued or in flight at the station at the end
     std::string unitStats;       // the simulator's STATS line at the end
     uint64_t residentStartKiB = 0;
     uint64_t residentEndKiB = 0;

@@ -25,9 +25,12 @@ class CountingBridge : public StationBridge {
         StationBridge::SerialPortLost(what);
     }
     void MessageLost(const char* what) override {
+        if (onMessageLost) onMessageLost();
         ++lostNotices;
         StationBridge::MessageLost(what);
     }
+    // Called as a loss is told, before its beep.
+    std::function<void()> onMessageLost;
     uint64_t beeps = 0; // full link resets and lost messages
     uint64_t lostNotices = 0;
     uint64_t portLostNotices = 0;

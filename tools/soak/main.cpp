@@ -41,6 +41,9 @@ int Soak(const KeySoakOptions& options) {
         return 1;
     }
     PrintEchoes("events", r.echoes);
+    PrintEchoes("matched by echo text alone", r.byTextAlone);
+    for (const std::string& loss : r.unheardLosses)
+        std::printf("not heard: %s\n", loss.c_str());
     std::printf("full link resets %llu, transfers lost %llu, lost-message notices %llu, beeps heard %llu\n",
                 static_cast<unsigned long long>(r.fullLinkResets),
                 static_cast<unsigned long long>(r.transfersLost),
@@ -48,7 +51,7 @@ int Soak(const KeySoakOptions& options) {
     std::printf("of the resets, credit stalls %llu; set-ups the unit started again %llu\n",
                 static_cast<unsigned long long>(r.creditStalls),
                 static_cast<unsigned long long>(r.setUpRestarts));
-    std::printf("events still waiting for their echo at the end (counted lost) %llu\n",
+    std::printf("events still queued or in flight at the station at the end (counted lost) %llu\n",
                 static_cast<unsigned long long>(r.waitingAtEnd));
     if (!r.unitStats.empty()) std::printf("unit: %s\n", r.unitStats.c_str());
     std::printf("resident memory %llu KiB at start, %llu KiB at end\n",
