@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
 #include "app/Station.h"
+#include "messages/Com_lvl2.h"
 #include "monitor/MON_Form.h"
 #include "panels/KeyCoverage.h"
 #include "panels/Rxfunc_unit.h"
@@ -338,10 +339,14 @@ TEST_F(GuideSessionTest, OperatorGuideExamplesShowWhatTheGuideSays) {
     EXPECT_TRUE(WaitFor([&] { return TLarch_Form_Main->KeyCoverage->text() == coverage; }, 15000))
         << TLarch_Form_Main->KeyCoverage->text().toStdString();
 
+    // The echoes of those keys leave one transfer at a time; on a busy machine they may still fill
+    // the outgoing queue, which would refuse the example, as it should.
+    ASSERT_TRUE(WaitFor([] { return MsgQueueUsed() == 0; }, 15000))
+        << MsgQueueUsed() << " bytes still queued";
     const QString typed = Quoted(guide, QStringLiteral("\\(for example\\s+`([0-9A-F ]+)`\\)"));
     MON_Form_Monitor->MON_Edit_SendData->setText(typed);
     QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     const std::string received = "RX " + typed.toStdString();
     EXPECT_TRUE(WaitFor([&] { return sim->CountLines(received) == 1; })) << received;
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
