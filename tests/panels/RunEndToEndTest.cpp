@@ -9,6 +9,7 @@
 #include "app/RunSession.h"
 #include "app/SaveTestRecord.h"
 #include "app/Station.h"
+#include "messages/Com_lvl2.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -172,6 +173,9 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     Answer("Contrast readable", true);
     EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE"); // the EEPROM is left
 
+    // The keys' echoes leave one transfer at a time; on a busy machine they may still fill the
+    // outgoing queue, which would refuse the memory read, as it should.
+    ASSERT_TRUE(Until([] { return MsgQueueUsed() == 0; })) << MsgQueueUsed() << " bytes still queued";
     larch->TLarch_Btn_Write->click();
     larch->TLarch_Btn_Read->click();
     ASSERT_TRUE(Until([] { return ResultOf("EEPROM") == StepResult::Passed; }));
