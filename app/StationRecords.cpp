@@ -25,6 +25,7 @@ TStationRecords::~TStationRecords() {
 
 void TStationRecords::Reload() {
     settings = LoadRecordsSettings();
+    ++generation;
     bench.Close();
 }
 
@@ -35,6 +36,7 @@ bool TStationRecords::ChangeSettings(const TRecordsSettings& changed, QString* e
         return false;
     }
     settings = changed;
+    ++generation;
     bench.Close();
     lastServerError.clear();
     return true;
@@ -58,22 +60,42 @@ void TStationRecords::SendPending() {
         retry->stop();
         return;
     }
-    if (PendingRunIds(bench.Db()).isEmpty()) {
+    if (sender.Busy()) return; // its reply sends what was saved meanwhile
+    std::vector<TRun> runs;
+    for (const QString& id : PendingRunIds(bench.Db())) {
+        std::optional<TRun> run = LoadRun(bench.Db(), id, &error);
+        if (!run) return KeepTrying(error);
+        runs.push_back(std::move(*run));
+    }
+    if (runs.empty()) {
         retry->stop();
         return;
     }
-    TServerAddress address;
-    TRecordConnection server;
-    if (!ParseServerAddress(settings.server, &address, &error) || !server.OpenServer(address, &error)) {
-        lastServerError = error;
-    } else {
-        const TForwardResult result = ForwardPending(bench.Db(), server.Db());
-        lastServerError = result.error;
+    const int sentFor = generation;
+    sender.Send(settings.server, std::move(runs),
+                [this, sentFor](const TServerReply& reply) { ServerAnswered(sentFor, reply); });
+}
+
+void TStationRecords::ServerAnswered(int sentFor, const TServerReply& reply) {
+    if (sentFor != generation) return SendPending(); // the settings changed on the way
+    QString error = reply.result.error;
+    QString notTaken;
+    if (OpenBench(&notTaken)) {
+        for (const QString& id : reply.confirmed)
+            // Should this fail, the server has the run: sending it again stores nothing twice.
+            if (!TakeFromOutbox(bench.Db(), id, &notTaken) && error.isEmpty()) error = notTaken;
+    } else if (error.isEmpty()) {
+        error = notTaken;
     }
-    if (lastServerError.isEmpty())
-        retry->stop();
-    else if (!retry->isActive())
-        retry->start();
+    if (!error.isEmpty()) return KeepTrying(error);
+    lastServerError.clear();
+    retry->stop();
+    if (!PendingRunIds(bench.Db()).isEmpty()) SendPending(); // saved while this send was on its way
+}
+
+void TStationRecords::KeepTrying(const QString& error) {
+    lastServerError = error;
+    if (!retry->isActive()) retry->start();
 }
 
 int TStationRecords::Pending() {
@@ -87,6 +109,8 @@ QString TStationRecords::Status() {
     if (settings.server.isEmpty()) return text;
     const int pending = Pending();
     if (pending == 0) return text + QStringLiteral("; the line's server has every run.");
+    if (sender.Busy())
+        return text + QStringLiteral("; %1 run(s) on the way to the line's server.").arg(pending);
     return text + QStringLiteral("; %1 run(s) wait for the line's server").arg(pending) +
            (lastServerError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + lastServerError);
 }

@@ -4,6 +4,7 @@
 #include "outcome/Run.h"
 #include "records/RecordConnection.h"
 #include "records/RecordsSettings.h"
+#include "records/ServerSender.h"
 
 #include <QString>
 
@@ -23,9 +24,10 @@ class TStationRecords {
     void Reload();
 
     // Stores the run in the bench's file (and its outbox when the line has a server), then
-    // tries to send what is pending. False only when the bench's file did not take it.
+    // starts sending what is pending. False only when the bench's file did not take it.
     bool Store(const TRun& run, QString* error);
-    // Sends what the outbox holds; the status says how it went.
+    // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
+    // The status says how it went once the server has answered.
     void SendPending();
     int Pending();
     // One line for the operator: where the records go, and how many wait for the server.
@@ -33,11 +35,15 @@ class TStationRecords {
 
   private:
     bool OpenBench(QString* error);
+    void ServerAnswered(int sentFor, const TServerReply& reply);
+    void KeepTrying(const QString& error);
 
     TRecordsSettings settings;
+    int generation = 0; // of the settings: a reply to older ones changes nothing
     TRecordConnection bench;
     QString lastServerError;
     QTimer* retry = nullptr;
+    TServerSender sender; // last: gone before anything its reply touches
 };
 
 // Tries to reach a server by its address and bring it to the current schema.

@@ -11,7 +11,12 @@
 
 namespace {
 constexpr char SqliteMagic[] = "SQLite format 3";
-constexpr int DefaultConnectTimeoutSeconds = 3;
+// What a connection to the line's server uses where its address names nothing else: an answer
+// to the connection within 3 s, and a server gone quiet (a host switched off, a cable pulled in
+// the middle of a transaction) noticed within half a minute rather than the system's hours.
+constexpr const char* ConnectionFallbacks[] = {"connect_timeout=3",      "keepalives_idle=10",
+                                               "keepalives_interval=5",  "keepalives_count=3",
+                                               "tcp_user_timeout=30000", nullptr};
 
 QString NextConnectionName() {
     static QAtomicInteger<int> next = 0;
@@ -138,9 +143,12 @@ bool TRecordConnection::OpenServer(const TServerAddress& address, QString* error
     db.setDatabaseName(address.dbname);
     db.setUserName(address.user);
     QString options = address.options;
-    if (!options.contains(QLatin1String("connect_timeout=")))
-        options =
-            (options + QStringLiteral(" connect_timeout=%1").arg(DefaultConnectTimeoutSeconds)).trimmed();
+    for (const char* const* fallback = ConnectionFallbacks; *fallback; ++fallback) {
+        const QString keyword =
+            QString::fromLatin1(*fallback).section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        if (!options.contains(keyword))
+            options = (options + QLatin1Char(' ') + QLatin1String(*fallback)).trimmed();
+    }
     db.setConnectOptions(options.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(';')));
     if (!db.open()) {
         *error = QStringLiteral("The line's server (%1): %2")

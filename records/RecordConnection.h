@@ -37,7 +37,9 @@ class TRecordConnection {
     // message saying so, and is left exactly as it was.
     bool OpenBenchFile(const QString& path, QString* error);
     // The line's server, brought to the current schema; fails within the address's
-    // connect_timeout (3 s when it names none) when the server does not answer.
+    // connect_timeout (3 s when it names none) when the server does not answer, and within
+    // about half a minute when it goes quiet later (keepalives and tcp_user_timeout, unless the
+    // address names its own).
     bool OpenServer(const TServerAddress& address, QString* error);
 
     QSqlDatabase& Db() { return db; }

@@ -148,32 +148,35 @@ QStringList PendingRunIds(QSqlDatabase& db) {
     return ids;
 }
 
+bool SendRunToServer(QSqlDatabase& server, const TRun& run, TForwardResult* result,
+                     const std::function<void()>& beforeCommit) {
+    QString error;
+    const StoreOutcome outcome = StoreRun(server, run, false, &error, beforeCommit);
+    if (outcome == StoreOutcome::Failed) {
+        result->error = QStringLiteral("The line's server did not take run %1: %2").arg(run.id, error);
+        return false;
+    }
+    ++(outcome == StoreOutcome::Stored ? result->sent : result->duplicate);
+    return true;
+}
+
+bool TakeFromOutbox(QSqlDatabase& bench, const QString& runId, QString* error) {
+    QSqlQuery done(bench);
+    done.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
+    done.addBindValue(runId);
+    return Exec(done, error);
+}
+
 TForwardResult ForwardPending(QSqlDatabase& bench, QSqlDatabase& server,
                               const std::function<void()>& beforeCommit) {
     TForwardResult result;
     const QStringList ids = PendingRunIds(bench);
     result.pending = static_cast<int>(ids.size());
     for (const QString& id : ids) {
-        QString error;
-        const std::optional<TRun> run = LoadRun(bench, id, &error);
-        if (!run) {
-            result.error = error;
-            return result;
-        }
-        const StoreOutcome outcome = StoreRun(server, *run, false, &error, beforeCommit);
-        if (outcome == StoreOutcome::Failed) {
-            result.error = QStringLiteral("The line's server did not take run %1: %2").arg(id, error);
-            return result;
-        }
-        QSqlQuery done(bench);
-        done.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
-        done.addBindValue(id);
-        if (!done.exec()) {
-            // The server has it; sending it again later stores nothing twice.
-            result.error = done.lastError().text().simplified();
-            return result;
-        }
-        ++(outcome == StoreOutcome::Stored ? result.sent : result.duplicate);
+        const std::optional<TRun> run = LoadRun(bench, id, &result.error);
+        if (!run || !SendRunToServer(server, *run, &result, beforeCommit)) return result;
+        // Should this fail, the server has the run: sending it again later stores nothing twice.
+        if (!TakeFromOutbox(bench, id, &result.error)) return result;
         --result.pending;
     }
     return result;

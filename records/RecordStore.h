@@ -30,6 +30,14 @@ struct TForwardResult {
     QString error;     // why forwarding stopped; empty when the outbox is empty
 };
 
+// Stores one run on the server in its own transaction and counts it in result (sent, or
+// duplicate when the server had it); false, with the reason in result->error, when it did not.
+bool SendRunToServer(QSqlDatabase& server, const TRun& run, TForwardResult* result,
+                     const std::function<void()>& beforeCommit = {});
+
+// Takes a run the server has committed out of the bench's outbox.
+bool TakeFromOutbox(QSqlDatabase& bench, const QString& runId, QString* error);
+
 // Sends every run of the bench's outbox to the server, each in its own transaction, and takes
 // it out of the outbox only once the server has committed it.
 TForwardResult ForwardPending(QSqlDatabase& bench, QSqlDatabase& server,

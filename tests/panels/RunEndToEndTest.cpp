@@ -9,6 +9,7 @@
 #include "app/RunSession.h"
 #include "app/SaveTestRecord.h"
 #include "app/Station.h"
+#include "app/StationRecords.h"
 #include "messages/Com_lvl2.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
@@ -186,6 +187,9 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     const QString id = CurrentRun().id;
     MF_Form_MainForm->SaveTestRecord1->trigger();
     ASSERT_TRUE(StationRun().IsSaved());
+    // The run goes to the line's server on the records' own thread.
+    ASSERT_TRUE(Until([] { return StationRecords().Pending() == 0; }))
+        << StationRecords().Status().toStdString();
 
     const QString onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
     const QString onServer = Records({"show", id, "--server", server.Address()});
@@ -217,6 +221,8 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
     const QString id = CurrentRun().id;
     MF_Form_MainForm->SaveTestRecord1->trigger();
     ASSERT_TRUE(StationRun().IsSaved());
+    ASSERT_TRUE(Until([] { return StationRecords().Pending() == 0; }))
+        << StationRecords().Status().toStdString();
     const QString onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
     const QString onServer = Records({"show", id, "--server", server.Address()});
     std::printf("On the bench:\n%s\nOn the line's server:\n%s\n", qPrintable(onBench), qPrintable(onServer));

@@ -1,0 +1,155 @@
+// The station's records on their way to the line's server: a server that takes the connection
+// and then says nothing holds neither the save nor the station's event loop, and the run waits
+// in the bench's outbox; runs saved while one is on its way follow it to a server that answers.
+#include "app/StationRecords.h"
+#include "ScratchDir.h"
+#include "WaitFor.h"
+#include "records/RecordConnection.h"
+#include "records/RecordStore.h"
+#include "records/RecordsSettings.h"
+#include "tests/records/PostgresServer.h"
+#include "tests/support/GeneratedRuns.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// A server on a free loopback port that takes one connection and keeps it without a word until
+// released (or for at most half a minute, so that a station that waits on it still ends).
+class SilentServer {
+  public:
+    SilentServer() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 4) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        holder = std::thread([this] { Hold(); });
+    }
+    ~SilentServer() {
+        released = true;
+        if (holder.joinable()) holder.join();
+        if (listener >= 0) close(listener);
+    }
+    int Port() const { return port; }
+    bool Connected() const { return connected; }
+    void Release() { released = true; }
+    // The client was still there, waiting, when the test released it.
+    bool HeldUntilReleased() {
+        if (holder.joinable()) holder.join();
+        return heldUntilReleased;
+    }
+
+  private:
+    void Hold() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int client = -1;
+        while (client < 0 && !released && std::chrono::steady_clock::now() < giveUp) {
+            pollfd waiting{listener, POLLIN, 0};
+            if (poll(&waiting, 1, 20) == 1) client = accept(listener, nullptr, nullptr);
+        }
+        if (client < 0) return;
+        connected = true;
+        bool clientLeft = false;
+        while (!released && !clientLeft && std::chrono::steady_clock::now() < giveUp) {
+            pollfd talk{client, POLLIN, 0};
+            char byte[256];
+            // The client's start-up packet is read and never answered; end of file: it gave up.
+            if (poll(&talk, 1, 20) == 1 && read(client, byte, sizeof byte) <= 0) clientLeft = true;
+        }
+        heldUntilReleased = released && !clientLeft;
+        close(client);
+    }
+
+    int listener = -1;
+    int port = 0;
+    std::thread holder;
+    std::atomic<bool> released{false};
+    std::atomic<bool> connected{false};
+    bool heldUntilReleased = false;
+};
+
+class StationRecordsTest : public ::testing::Test {
+  protected:
+    StationRecordsTest() { ResetStationRecords(); }
+    ~StationRecordsTest() override { ResetStationRecords(); }
+
+    void UseServer(const QString& address) {
+        TRecordsSettings settings;
+        settings.database = dir.Path(QStringLiteral("bench.sqlite"));
+        settings.server = address;
+        ASSERT_TRUE(SaveRecordsSettings(settings));
+        StationRecords().Reload();
+    }
+
+    ScratchDir dir;
+    TRunGenerator generator;
+};
+} // namespace
+
+TEST_F(StationRecordsTest, ASilentServerHoldsNeitherTheSaveNorTheStation) {
+    SilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    // connect_timeout=20: waited for on the station's thread, the save would take 20 s.
+    UseServer(QStringLiteral("host=127.0.0.1 port=%1 dbname=velmar user=bench connect_timeout=20")
+                  .arg(server.Port()));
+    const TRun run = generator.Day(QDate(2026, 12, 21), 1).front();
+    QString error;
+    ASSERT_TRUE(StationRecords().Store(run, &error)) << error.toStdString();
+
+    // The station's event loop runs while the server holds the connection unanswered.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(WaitFor([&] { return ticked && server.Connected(); }, 15000));
+    EXPECT_TRUE(StationRecords().Status().contains("1 run(s) on the way to the line's server"))
+        << StationRecords().Status().toStdString();
+    server.Release();
+    EXPECT_TRUE(server.HeldUntilReleased());
+
+    // The server went without a word: the run waits on the bench, and the status says why.
+    ASSERT_TRUE(
+        WaitFor([] { return StationRecords().Status().contains("wait for the line's server:"); }, 15000))
+        << StationRecords().Status().toStdString();
+    EXPECT_EQ(StationRecords().Pending(), 1);
+}
+
+TEST_F(StationRecordsTest, RunsSavedWhileOneIsOnItsWayFollowItToTheServer) {
+    if (!PostgresServer::Available()) GTEST_SKIP() << "no PostgreSQL server programs";
+    PostgresServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    UseServer(server.Address());
+    const std::vector<TRun> runs = generator.Day(QDate(2026, 12, 21), 3);
+    for (const TRun& run : runs) {
+        QString error;
+        ASSERT_TRUE(StationRecords().Store(run, &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(WaitFor([] { return StationRecords().Pending() == 0; }, 30000))
+        << StationRecords().Status().toStdString();
+    EXPECT_TRUE(StationRecords().Status().contains("the line's server has every run"));
+
+    TRecordConnection line;
+    TServerAddress address;
+    QString error;
+    ASSERT_TRUE(ParseServerAddress(server.Address(), &address, &error) && line.OpenServer(address, &error))
+        << error.toStdString();
+    for (const TRun& run : runs) {
+        const std::optional<TRun> stored = LoadRun(line.Db(), run.id, &error);
+        ASSERT_TRUE(stored) << run.id.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(stored->serialNumber, run.serialNumber);
+    }
+}
