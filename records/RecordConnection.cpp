@@ -128,6 +128,10 @@ bool TRecordConnection::OpenBenchFile(const QString& path, QString* error) {
         Close();
         return false;
     }
+    // Write-ahead log, set only on a file known to be ours: a reader in the middle of its answer
+    // (velmar-records exporting a year of runs) never holds a save, which would otherwise wait
+    // and then fail as "locked".
+    pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     return true;
 }
 

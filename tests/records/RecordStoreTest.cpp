@@ -106,6 +106,30 @@ TEST_F(BenchDatabase, ProcessDyingBeforeTheCommitLeavesNoHalfRun) {
     EXPECT_EQ(StoreRun(db.Db(), run, true, &error), StoreOutcome::Stored) << error.toStdString();
 }
 
+TEST_F(BenchDatabase, SaveGoesInWhileTheRecordsToolIsInTheMiddleOfAnExport) {
+    TRunGenerator generator;
+    const std::vector<TRun> runs = generator.Day(QDate(2026, 12, 21), 3);
+    TRecordConnection station;
+    TRecordConnection tool;
+    QString error;
+    ASSERT_TRUE(station.OpenBenchFile(Path(), &error)) << error.toStdString();
+    ASSERT_TRUE(tool.OpenBenchFile(Path(), &error)) << error.toStdString();
+    ASSERT_EQ(StoreRun(station.Db(), runs[0], true, &error), StoreOutcome::Stored) << error.toStdString();
+    ASSERT_EQ(StoreRun(station.Db(), runs[1], true, &error), StoreOutcome::Stored) << error.toStdString();
+
+    // An export reads through open cursors for as long as it writes: one row read, more to come.
+    QSqlQuery reading(tool.Db());
+    reading.setForwardOnly(true);
+    ASSERT_TRUE(reading.exec(QStringLiteral("SELECT run_id FROM steps")) && reading.next());
+    EXPECT_EQ(StoreRun(station.Db(), runs[2], true, &error), StoreOutcome::Stored) << error.toStdString();
+    int rest = 1;
+    while (reading.next())
+        ++rest;
+    EXPECT_EQ(rest, static_cast<int>(runs[0].steps.size() + runs[1].steps.size())); // what it began with
+    reading.finish();
+    EXPECT_EQ(Count(tool.Db(), QStringLiteral("SELECT COUNT(*) FROM runs")), 3);
+}
+
 TEST_F(BenchDatabase, FileNotOursIsRefusedWithAClearMessageAndLeftUntouched) {
     struct Case {
         const char* name;
