@@ -10,6 +10,8 @@
 #include "tests/records/PostgresServer.h"
 #include "tests/support/GeneratedRuns.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,17 @@ class SilentServer {
     bool heldUntilReleased = false;
 };
 
+// Threads of this process named as the records' sender names its thread.
+int SenderThreads() {
+    int count = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("velmar-records")) ++count;
+    }
+    return count;
+}
+
 class StationRecordsTest : public ::testing::Test {
   protected:
     StationRecordsTest() { ResetStationRecords(); }
@@ -126,6 +139,28 @@ TEST_F(StationRecordsTest, ASilentServerHoldsNeitherTheSaveNorTheStation) {
         WaitFor([] { return StationRecords().Status().contains("wait for the line's server:"); }, 15000))
         << StationRecords().Status().toStdString();
     EXPECT_EQ(StationRecords().Pending(), 1);
+}
+
+TEST_F(StationRecordsTest, ClosingWhileTheServerHoldsASendNeitherWaitsForItNorLosesTheRun) {
+    SilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    UseServer(QStringLiteral("host=127.0.0.1 port=%1 dbname=velmar user=bench connect_timeout=20")
+                  .arg(server.Port()));
+    QString error;
+    ASSERT_TRUE(StationRecords().Store(generator.Day(QDate(2026, 12, 21), 1).front(), &error))
+        << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return server.Connected(); }, 15000));
+    ASSERT_EQ(SenderThreads(), 1);
+
+    ResetStationRecords(); // as the station does when it closes
+    server.Release();
+    EXPECT_TRUE(server.HeldUntilReleased()); // the close did not wait for the server
+    // The sender's thread, left to the server, ends now that the server let go.
+    EXPECT_TRUE(WaitFor([] { return SenderThreads() == 0; }, 15000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    StationRecords().Reload();
+    EXPECT_EQ(StationRecords().Pending(), 1); // the run waits for the next start
 }
 
 TEST_F(StationRecordsTest, RunsSavedWhileOneIsOnItsWayFollowItToTheServer) {
