@@ -62,9 +62,9 @@ if [[ -z ${VELMAR_UNDER_XVFB:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} 
 fi
 
 if [[ -z ${VELMAR_UNDER_XVFB:-} ]]; then
-    command -v xvfb-run >/dev/null || { echo "run-station: no display and no xvfb-run" >&2; exit 1; }
+    command -v Xvfb >/dev/null || { echo "run-station: no display and no Xvfb" >&2; exit 1; }
     echo "run-station: no display; running a scripted session under Xvfb"
-    VELMAR_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" "$build"
+    VELMAR_UNDER_XVFB=1 exec "$(dirname "$script")/with-xvfb.sh" -s 1024x768x24 "$script" "$build"
 fi
 
 # The scripted session, inside Xvfb.

@@ -1,5 +1,5 @@
-// main() of a window test that runs on the display it is given (a real X server under xvfb-run)
-// and on the offscreen platform where it is given none.
+// main() of a window test that runs on the display it is given (an X server of its own, from
+// tools/with-xvfb.sh) and on the offscreen platform where it is given none.
 #include "platform/VelmarApplication.h"
 
 #include <gtest/gtest.h>

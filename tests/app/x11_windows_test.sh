@@ -4,13 +4,13 @@
 #
 #   x11_windows_test.sh BUILD_DIR [PICTURES_DIR]
 #
-# Runs itself under xvfb-run. With PICTURES_DIR, a picture of each window is saved there.
+# Runs itself on an X server of its own (tools/with-xvfb.sh). With PICTURES_DIR, a picture of each window is saved there.
 set -euo pipefail
 script=$(readlink -f "$0")
 build=$(cd "$1" && pwd)
 pictures=${2:-}
 if [[ -z ${VELMAR_X11_TEST_INNER:-} ]]; then
-    VELMAR_X11_TEST_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$script" "$@"
+    VELMAR_X11_TEST_INNER=1 exec "$(dirname "$script")/../../tools/with-xvfb.sh" -s 1280x1024x24 "$script" "$@"
 fi
 export GRAB=$build/velmar-grab-window
 source "$(dirname "$script")/../../tools/station-x11.sh"
