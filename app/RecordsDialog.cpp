@@ -83,30 +83,38 @@ void TRecordsDialog::ShowResult(const QString& text) {
     adjustSize();
 }
 
-bool TRecordsDialog::TestAll() {
+void TRecordsDialog::TestAll() {
     QString error;
     QStringList lines;
     const QString folder = Folder->text().trimmed();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
-        return false;
+        return;
     }
     const QString database = Database->text().trimmed();
     if (database.isEmpty() || !TestBenchFile(database, &error)) {
         ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
-        return false;
+        return;
     }
     lines << QStringLiteral("Database %1: ready.").arg(QDir::toNativeSeparators(database));
     const QString server = Server->text().trimmed();
-    if (!server.isEmpty()) {
-        if (!TestServerAddress(server, &error)) {
-            ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + error);
-            return false;
-        }
-        lines << QStringLiteral("Line's server: connected.");
+    if (server.isEmpty()) {
+        ShowResult(lines.join(QLatin1Char('\n')));
+        return;
     }
-    ShowResult(lines.join(QLatin1Char('\n')));
-    return true;
+    if (!CheckServerAddress(server, &error)) {
+        ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + error);
+        return;
+    }
+    ShowResult(lines.join(QLatin1Char('\n')) + QStringLiteral("\nLine's server: connecting..."));
+    TestConnection->setEnabled(false);
+    // Connecting with no runs to send is the test: the server answers and takes our tables.
+    serverTest.Send(server, {}, [this, lines](const TServerReply& reply) {
+        TestConnection->setEnabled(true);
+        ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                   (reply.result.error.isEmpty() ? QStringLiteral("Line's server: connected.")
+                                                 : reply.result.error));
+    });
 }
 
 void TRecordsDialog::TestConnectionClick() {

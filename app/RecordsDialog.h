@@ -1,6 +1,8 @@
 #pragma once
 // File, Records...: where the test records go. The folder of the JSON files and the CSV, the
 // bench's records database and the line's server, each with a test before it is kept.
+#include "records/ServerSender.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -30,7 +32,10 @@ class TRecordsDialog : public QDialog {
     void BrowseDatabaseClick();
 
   private:
-    // Tests the database and the server as typed; the result is shown below the fields.
-    bool TestAll();
+    // Tests the database and the server as typed; the result is shown below the fields, the
+    // server's when it has answered (the window and the link go on meanwhile).
+    void TestAll();
     void ShowResult(const QString& text);
+
+    TServerSender serverTest;
 };

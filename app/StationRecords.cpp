@@ -115,15 +115,12 @@ QString TStationRecords::Status() {
            (lastServerError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + lastServerError);
 }
 
-bool TestServerAddress(const QString& text, QString* error) {
+bool CheckServerAddress(const QString& text, QString* error) {
     TServerAddress address;
     if (!ParseServerAddress(text, &address, error)) return false;
-    if (address.Empty()) {
-        *error = QStringLiteral("The address names no host and no database.");
-        return false;
-    }
-    TRecordConnection server;
-    return server.OpenServer(address, error);
+    if (!address.Empty()) return true;
+    *error = QStringLiteral("The address names no host and no database.");
+    return false;
 }
 
 bool TestBenchFile(const QString& path, QString* error) {

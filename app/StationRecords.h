@@ -46,8 +46,8 @@ class TStationRecords {
     TServerSender sender; // last: gone before anything its reply touches
 };
 
-// Tries to reach a server by its address and bring it to the current schema.
-bool TestServerAddress(const QString& address, QString* error);
+// Whether a server's address can be tried: it parses and names a host or a database.
+bool CheckServerAddress(const QString& address, QString* error);
 // Tries to open (or make) a bench file.
 bool TestBenchFile(const QString& path, QString* error);
 

@@ -2,7 +2,9 @@
 // station has them, tested before they are kept, and kept in the records settings file (the
 // station's 32-byte settings file stays as it was).
 #include "app/RecordsDialog.h"
+#include "SilentServer.h"
 #include "StationFixture.h"
+#include "WaitFor.h"
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
 #include "app/StationRecords.h"
@@ -47,6 +49,8 @@ TEST_F(RecordsDialogTest, ShowsTheSettingsAndKeepsWhatPassesItsTest) {
     // A server that is down now is kept: its runs wait on the bench.
     Type(dialog.Server, "host=" + dir.Path("no-server") + " dbname=velmar user=bench connect_timeout=1");
     QTest::mouseClick(dialog.TestConnection, Qt::LeftButton);
+    // The server is tried on the records' own thread; the window goes on meanwhile.
+    EXPECT_TRUE(WaitFor([&] { return dialog.TestConnection->isEnabled(); }, 15000));
     EXPECT_TRUE(dialog.TestResult->text().contains("The line's server"))
         << dialog.TestResult->text().toStdString();
     // The error wraps onto several lines: the dialog grows to show every one.
@@ -92,4 +96,28 @@ TEST_F(RecordsDialogTest, RefusesWhatCannotTakeRecordsAndLeavesItAsItWas) {
     }
     EXPECT_EQ(Digest(foreign.fileName()), before);
     EXPECT_FALSE(QFile::exists(RecordsSettingsFileName));
+}
+
+TEST_F(RecordsDialogTest, ServerThatSaysNothingLeavesTheDialogWorking) {
+    SilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    TRecordsDialog dialog(MF_Form_MainForm);
+    dialog.show();
+    Type(dialog.Database, dir.Path("line.sqlite"));
+    Type(dialog.Server,
+         QStringLiteral("host=127.0.0.1 port=%1 dbname=velmar connect_timeout=20").arg(server.Port()));
+    QTest::mouseClick(dialog.TestConnection, Qt::LeftButton);
+    EXPECT_TRUE(dialog.TestResult->text().contains("Line's server: connecting..."))
+        << dialog.TestResult->text().toStdString();
+    EXPECT_FALSE(dialog.TestConnection->isEnabled()); // one test at a time
+
+    // The dialog's events go on while the server holds the connection.
+    ASSERT_TRUE(WaitFor([&] { return server.Connected(); }, 15000));
+    Type(dialog.Folder, dir.Path("typed meanwhile"));
+    EXPECT_EQ(dialog.Folder->text(), dir.Path("typed meanwhile"));
+    server.Release();
+    EXPECT_TRUE(server.HeldUntilReleased());
+    ASSERT_TRUE(WaitFor([&] { return dialog.TestConnection->isEnabled(); }, 15000));
+    EXPECT_TRUE(dialog.TestResult->text().contains("The line's server"))
+        << dialog.TestResult->text().toStdString();
 }
