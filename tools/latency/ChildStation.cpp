@@ -1,15 +1,15 @@
 #include "ChildStation.h"
 
+#include "ReapChild.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 
 long long MonotonicNowNs() {
     timespec ts{};
@@ -75,19 +75,8 @@ std::optional<std::string> ChildStation::ReadLine(std::chrono::milliseconds time
 void ChildStation::Stop(std::chrono::milliseconds grace) {
     if (inFd >= 0) close(inFd);
     inFd = -1;
-    if (pid > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + grace;
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        pid = -1;
-    }
+    if (pid > 0) ReapChild(pid, grace);
+    pid = -1;
     if (outFd >= 0) close(outFd);
     outFd = -1;
 }

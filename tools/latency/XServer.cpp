@@ -1,16 +1,16 @@
 #include "XServer.h"
 
+#include "ReapChild.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 std::string XServer::FindXvfb() {
     const char* path = std::getenv("PATH");
@@ -75,15 +75,6 @@ bool XServer::Start() {
 void XServer::Stop() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ReapChild(pid, std::chrono::seconds(5));
     pid = -1;
 }
