@@ -1,5 +1,7 @@
 #include "platform/PortPath.h"
 
+#include "platform/FileKind.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -12,15 +14,6 @@ namespace {
 // The device majors of pseudo-terminal device sides.
 constexpr unsigned PseudoTerminalMajorFirst = 136;
 constexpr unsigned PseudoTerminalMajorLast = 143;
-
-QString KindOf(mode_t mode) {
-    if (S_ISREG(mode)) return QStringLiteral("a regular file");
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device node");
-    return QStringLiteral("not a link");
-}
 
 PortPath Error(const QString& text) {
     PortPath path;
@@ -58,7 +51,7 @@ PortPath ResolvePortPath(uint16_t number) {
         return Error(QStringLiteral("COM%1: %2 is %3, not a link to a serial device; remove it, or make it a "
                                     "link to the unit's port (ln -s /dev/ttyUSB0 COM%1)")
                          .arg(number)
-                         .arg(name, KindOf(st.st_mode)));
+                         .arg(name, FileKindName(st.st_mode)));
     PortPath path;
     path.route.viaLink = true;
     path.route.link = {st.st_dev, st.st_ino, st.st_ctim};

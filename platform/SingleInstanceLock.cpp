@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceLock.h"
 
+#include "platform/FileKind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -13,15 +15,6 @@
 #include <unistd.h>
 
 namespace {
-QString KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
-    if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
-    return QStringLiteral("not a regular file");
-}
-
 QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -66,8 +59,8 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
         const int error = errno;
         struct stat st {};
         if (::lstat(file.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return Unusable(
-                QStringLiteral("%1 is %2, where the lock file should be.").arg(name, KindOf(st.st_mode)));
+            return Unusable(QStringLiteral("%1 is %2, where the lock file should be.")
+                                .arg(name, FileKindName(st.st_mode)));
         if (error == ENOENT) return Unusable(QStringLiteral("That folder does not exist."));
         return Unusable(QStringLiteral("%1: %2.").arg(name, SystemReason(error)));
     }
@@ -75,7 +68,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
     if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(opened);
         return Unusable(
-            QStringLiteral("%1 is %2, where the lock file should be.").arg(name, KindOf(st.st_mode)));
+            QStringLiteral("%1 is %2, where the lock file should be.").arg(name, FileKindName(st.st_mode)));
     }
     if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
