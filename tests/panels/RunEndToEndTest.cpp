@@ -131,6 +131,24 @@ class RunEndToEnd : public ::testing::Test {
         return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     }
 
+    // Scans the serial number, saves the run and, once the line's server has it too, reads it
+    // back from both; they must say the same. onBench gets the bench's answer, printed with the
+    // server's.
+    void SaveAndShow(const QString& serial, const PostgresServer& server, QString* onBench) {
+        ScanSerialNumber(serial);
+        const QString id = CurrentRun().id;
+        MF_Form_MainForm->SaveTestRecord1->trigger();
+        ASSERT_TRUE(StationRun().IsSaved());
+        // The run goes to the line's server on the records' own thread.
+        ASSERT_TRUE(Until([] { return StationRecords().Pending() == 0; }))
+            << StationRecords().Status().toStdString();
+        *onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
+        const QString onServer = Records({"show", id, "--server", server.Address()});
+        std::printf("On the bench:\n%s\nOn the line's server:\n%s\n", qPrintable(*onBench),
+                    qPrintable(onServer));
+        EXPECT_EQ(onServer, *onBench);
+    }
+
     ScopedTempDir dir;
     QString savedDir;
     QString folder;
@@ -183,19 +201,9 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     EXPECT_EQ(FindStep(CurrentRun(), "EEPROM")->detail, "read back \"OK\"");
     EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "PASS");
 
-    ScanSerialNumber("LR260042");
-    const QString id = CurrentRun().id;
-    MF_Form_MainForm->SaveTestRecord1->trigger();
-    ASSERT_TRUE(StationRun().IsSaved());
-    // The run goes to the line's server on the records' own thread.
-    ASSERT_TRUE(Until([] { return StationRecords().Pending() == 0; }))
-        << StationRecords().Status().toStdString();
-
-    const QString onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
-    const QString onServer = Records({"show", id, "--server", server.Address()});
-    std::printf("On the bench:\n%s\nOn the line's server:\n%s\n", qPrintable(onBench), qPrintable(onServer));
+    QString onBench;
+    ASSERT_NO_FATAL_FAILURE(SaveAndShow("LR260042", server, &onBench));
     EXPECT_TRUE(onBench.contains(QRegularExpression("Verdict +PASS"))) << onBench.toStdString();
-    EXPECT_EQ(onServer, onBench);
 }
 
 TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineServer) {
@@ -217,18 +225,10 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
     EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
     EXPECT_TRUE(MF_Form_MainForm->RunPanel->Verdict->styleSheet().contains("#c81e1e"));
 
-    ScanSerialNumber("CD260007");
-    const QString id = CurrentRun().id;
-    MF_Form_MainForm->SaveTestRecord1->trigger();
-    ASSERT_TRUE(StationRun().IsSaved());
-    ASSERT_TRUE(Until([] { return StationRecords().Pending() == 0; }))
-        << StationRecords().Status().toStdString();
-    const QString onBench = Records({"show", id, "--db", DefaultRecordsDatabase});
-    const QString onServer = Records({"show", id, "--server", server.Address()});
-    std::printf("On the bench:\n%s\nOn the line's server:\n%s\n", qPrintable(onBench), qPrintable(onServer));
+    QString onBench;
+    ASSERT_NO_FATAL_FAILURE(SaveAndShow("CD260007", server, &onBench));
     EXPECT_TRUE(onBench.contains(QRegularExpression("Verdict +FAIL"))) << onBench.toStdString();
     EXPECT_TRUE(onBench.contains(QRegularExpression("failed +Character set"))) << onBench.toStdString();
-    EXPECT_EQ(onServer, onBench);
 }
 
 TEST_F(RunEndToEnd, BirchAsksAtF1AndF2) {
