@@ -61,18 +61,14 @@ void TStationRecords::SendPending() {
         return;
     }
     if (sender.Busy()) return; // its reply sends what was saved meanwhile
-    std::vector<TRun> runs;
-    for (const QString& id : PendingRunIds(bench.Db())) {
-        std::optional<TRun> run = LoadRun(bench.Db(), id, &error);
-        if (!run) return KeepTrying(error);
-        runs.push_back(std::move(*run));
-    }
-    if (runs.empty()) {
+    std::optional<std::vector<TRun>> runs = PendingRuns(bench.Db(), &error);
+    if (!runs) return KeepTrying(error);
+    if (runs->empty()) {
         retry->stop();
         return;
     }
     const int sentFor = generation;
-    sender.Send(settings.server, std::move(runs),
+    sender.Send(settings.server, std::move(*runs),
                 [this, sentFor](const TServerReply& reply) { ServerAnswered(sentFor, reply); });
 }
 
@@ -80,13 +76,8 @@ void TStationRecords::ServerAnswered(int sentFor, const TServerReply& reply) {
     if (sentFor != generation) return SendPending(); // the settings changed on the way
     QString error = reply.result.error;
     QString notTaken;
-    if (OpenBench(&notTaken)) {
-        for (const QString& id : reply.confirmed)
-            // Should this fail, the server has the run: sending it again stores nothing twice.
-            if (!TakeFromOutbox(bench.Db(), id, &notTaken) && error.isEmpty()) error = notTaken;
-    } else if (error.isEmpty()) {
-        error = notTaken;
-    }
+    if (OpenBench(&notTaken)) notTaken = TakeConfirmed(bench.Db(), reply);
+    if (error.isEmpty()) error = notTaken;
     if (!error.isEmpty()) return KeepTrying(error);
     lastServerError.clear();
     retry->stop();

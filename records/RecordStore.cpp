@@ -148,36 +148,58 @@ QStringList PendingRunIds(QSqlDatabase& db) {
     return ids;
 }
 
-bool SendRunToServer(QSqlDatabase& server, const TRun& run, TForwardResult* result,
-                     const std::function<void()>& beforeCommit) {
-    QString error;
-    const StoreOutcome outcome = StoreRun(server, run, false, &error, beforeCommit);
-    if (outcome == StoreOutcome::Failed) {
-        result->error = QStringLiteral("The line's server did not take run %1: %2").arg(run.id, error);
-        return false;
+std::optional<std::vector<TRun>> PendingRuns(QSqlDatabase& bench, QString* error) {
+    std::vector<TRun> runs;
+    for (const QString& id : PendingRunIds(bench)) {
+        std::optional<TRun> run = LoadRun(bench, id, error);
+        if (!run) return std::nullopt;
+        runs.push_back(std::move(*run));
     }
-    ++(outcome == StoreOutcome::Stored ? result->sent : result->duplicate);
-    return true;
+    return runs;
 }
 
-bool TakeFromOutbox(QSqlDatabase& bench, const QString& runId, QString* error) {
-    QSqlQuery done(bench);
-    done.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
-    done.addBindValue(runId);
-    return Exec(done, error);
+TServerReply StoreOnServer(QSqlDatabase& server, const std::vector<TRun>& runs,
+                           const std::function<void()>& beforeCommit) {
+    TServerReply reply;
+    reply.result.pending = static_cast<int>(runs.size());
+    for (const TRun& run : runs) {
+        QString error;
+        const StoreOutcome outcome = StoreRun(server, run, false, &error, beforeCommit);
+        if (outcome == StoreOutcome::Failed) {
+            reply.result.error =
+                QStringLiteral("The line's server did not take run %1: %2").arg(run.id, error);
+            break;
+        }
+        ++(outcome == StoreOutcome::Stored ? reply.result.sent : reply.result.duplicate);
+        --reply.result.pending;
+        reply.confirmed << run.id;
+    }
+    return reply;
+}
+
+QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply) {
+    QString firstError;
+    for (const QString& id : reply.confirmed) {
+        QSqlQuery done(bench);
+        done.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
+        done.addBindValue(id);
+        QString error;
+        if (!Exec(done, &error) && firstError.isEmpty()) firstError = error;
+    }
+    return firstError;
 }
 
 TForwardResult ForwardPending(QSqlDatabase& bench, QSqlDatabase& server,
                               const std::function<void()>& beforeCommit) {
     TForwardResult result;
-    const QStringList ids = PendingRunIds(bench);
-    result.pending = static_cast<int>(ids.size());
-    for (const QString& id : ids) {
-        const std::optional<TRun> run = LoadRun(bench, id, &result.error);
-        if (!run || !SendRunToServer(server, *run, &result, beforeCommit)) return result;
-        // Should this fail, the server has the run: sending it again later stores nothing twice.
-        if (!TakeFromOutbox(bench, id, &result.error)) return result;
-        --result.pending;
+    const std::optional<std::vector<TRun>> runs = PendingRuns(bench, &result.error);
+    if (!runs) {
+        result.pending = static_cast<int>(PendingRunIds(bench).size());
+        return result;
     }
+    const TServerReply reply = StoreOnServer(server, *runs, beforeCommit);
+    result = reply.result;
+    const QString notTaken = TakeConfirmed(bench, reply);
+    if (result.error.isEmpty()) result.error = notTaken;
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 enum class StoreOutcome { Stored, AlreadyStored, Failed };
 
@@ -30,15 +31,24 @@ struct TForwardResult {
     QString error;     // why forwarding stopped; empty when the outbox is empty
 };
 
-// Stores one run on the server in its own transaction and counts it in result (sent, or
-// duplicate when the server had it); false, with the reason in result->error, when it did not.
-bool SendRunToServer(QSqlDatabase& server, const TRun& run, TForwardResult* result,
-                     const std::function<void()>& beforeCommit = {});
+struct TServerReply {
+    QStringList confirmed; // the runs the server has committed now or had already, in order
+    TForwardResult result; // sent and duplicate counted; error says why sending stopped
+};
 
-// Takes a run the server has committed out of the bench's outbox.
-bool TakeFromOutbox(QSqlDatabase& bench, const QString& runId, QString* error);
+// Sending the outbox goes in three steps, so that the one in the middle can run on a thread of
+// its own with its own connection while the bench's file stays with the station:
+// the runs of the bench's outbox, oldest first, read whole;
+std::optional<std::vector<TRun>> PendingRuns(QSqlDatabase& bench, QString* error);
+// stored on the server in order, each in its own transaction, stopping at the first it does not
+// take (beforeCommit, when given, runs just before each commit);
+TServerReply StoreOnServer(QSqlDatabase& server, const std::vector<TRun>& runs,
+                           const std::function<void()>& beforeCommit = {});
+// and the confirmed ones taken out of the outbox. Empty, or why one could not be taken out (the
+// server has it: sending it again stores nothing twice).
+QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply);
 
-// Sends every run of the bench's outbox to the server, each in its own transaction, and takes
-// it out of the outbox only once the server has committed it.
+// The three steps at once: every run of the outbox to the server, each out of the outbox only
+// once the server has committed it.
 TForwardResult ForwardPending(QSqlDatabase& bench, QSqlDatabase& server,
                               const std::function<void()>& beforeCommit = {});

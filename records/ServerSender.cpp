@@ -13,19 +13,14 @@ namespace {
 // waits on a server that says nothing.
 constexpr int FinishWaitMs = 1000;
 
-TServerReply StoreOnServer(const QString& text, const std::vector<TRun>& runs) {
-    TServerReply reply;
-    reply.result.pending = static_cast<int>(runs.size());
+TServerReply OpenAndStore(const QString& text, const std::vector<TRun>& runs) {
     TServerAddress address;
     TRecordConnection server;
-    if (!ParseServerAddress(text, &address, &reply.result.error) ||
-        !server.OpenServer(address, &reply.result.error))
-        return reply;
-    for (const TRun& run : runs) {
-        if (!SendRunToServer(server.Db(), run, &reply.result)) break;
-        reply.confirmed << run.id;
-        --reply.result.pending;
-    }
+    TServerReply reply;
+    if (ParseServerAddress(text, &address, &reply.result.error) &&
+        server.OpenServer(address, &reply.result.error))
+        return StoreOnServer(server.Db(), runs);
+    reply.result.pending = static_cast<int>(runs.size());
     return reply;
 }
 } // namespace
@@ -75,7 +70,7 @@ bool TServerSender::Send(const QString& address, std::vector<TRun> runs, Done do
     QMetaObject::invokeMethod(
         worker,
         [state, address, runs = std::move(runs), finish = std::move(finish)]() {
-            const TServerReply reply = StoreOnServer(address, runs);
+            const TServerReply reply = OpenAndStore(address, runs);
             std::lock_guard<std::mutex> lock(state->mutex);
             if (state->replies)
                 QMetaObject::invokeMethod(

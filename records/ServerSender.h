@@ -14,11 +14,6 @@
 class QObject;
 class QThread;
 
-struct TServerReply {
-    QStringList confirmed; // the runs the server has committed now or had already, in order
-    TForwardResult result; // sent and duplicate counted; error says why sending stopped
-};
-
 class TServerSender {
   public:
     using Done = std::function<void(const TServerReply&)>;
