@@ -115,12 +115,10 @@ bool NegotiateLinkParameters(uint8_t peerParam1, uint8_t peerParam2) {
 void CountLinkRequestAttempt() {
     ++L.LinkRequestAttempts;
     if (L.LinkRequestAttempts >= LinkRequestAttemptLimit) {
-        L.LinkRequestAttempts = 0;
         L.LinkState = LinkLostReset;
         // Parameters lowered by a unit that then kept its own would never agree: start again
-        // from ours.
-        L.LinkParam1 = 14;
-        L.LinkParam2 = 1;
+        // from ours (and count the attempts anew).
+        InitLinkParameters();
     }
 }
 

@@ -30,7 +30,7 @@ mutants=(
   "repeated acknowledgement opens room|comms/Com_lvl1_Handlers.cpp|s/L\.SendCredit = k > stillOutstanding \? [^;]*;/L.SendCredit = k;/"
   "given-up transfer not told|comms/Com_lvl1_Handlers.cpp|s/\n\s*Upcalls\(\)\.MessageLost\(TransferLostText\);//"
   "every frame answered with a request|comms/Com_lvl1_Handlers.cpp|s/\n    if \(L\.LinkRequestAnswered\) return;//"
-  "lowered parameters kept for good|comms/Com_lvl1.cpp|s/\n        L\.LinkParam1 = 14;//"
+  "lowered parameters kept for good|comms/Com_lvl1.cpp|s/\n        InitLinkParameters\(\);//"
   "acknowledge while reset ignored|comms/Com_lvl1_Handlers.cpp|s/ \|\| AcknowledgeEndsSetUp\(\)\) L\.LinkState/) L.LinkState/"
   "any acknowledge ends a set-up|comms/Com_lvl1_Handlers.cpp|s/ && Frame\[2\] == 1;/;/"
   "credit stall never ends|comms/Com_lvl1_Handlers.cpp|s/if \(L\.CreditWaitTicks <= CreditWaitTickLimit\) return false;/return false;/"
