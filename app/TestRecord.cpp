@@ -85,9 +85,9 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error) {
     file.cancelWriting();
     return false;
 }
-} // namespace
 
-TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when) {
+// The record of the unit under test as the station stands now; the run fills in the rest.
+TTestRecord StationRecordNow(const QString& serialNumber, const QDateTime& when) {
     TTestRecord record;
     record.when = when;
     record.serialNumber = serialNumber;
@@ -111,14 +111,13 @@ TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when) 
     }
     if (Dat.SelectedModel == ModelLarch && TLarch_Form_Main)
         record.readResult = TLarch_Form_Main->TLarch_Label_ReadResult->text();
-    record.fullLinkResets = LinkResetsDuringTest();
-    record.transfersLost = TransfersLostDuringTest();
     return record;
 }
+} // namespace
 
 TTestRecord BuildTestRecord(const TRun& run) {
     TTestRecord record =
-        BuildTestRecord(run.serialNumber, run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
+        StationRecordNow(run.serialNumber, run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
     record.run = run;
     record.unitVersion = run.unitVersion;
     record.keysSeenWorking = 0;

@@ -28,13 +28,11 @@ struct TTestRecord {
     std::vector<TTestRecordKey> keys; // every key of the model, by code
     int keysSeenWorking = 0;
     QString readResult;          // the Larch's EEPROM read-back text
-    uint32_t fullLinkResets = 0; // since the key results were last cleared
-    uint32_t transfersLost = 0;  // link transfers given up unacknowledged, since then too
+    uint32_t fullLinkResets = 0; // during the run
+    uint32_t transfersLost = 0;  // link transfers given up unacknowledged during the run
     TRun run;                    // the run this record is of; empty id for none
 };
 
-// The record of the unit under test as the station stands now.
-TTestRecord BuildTestRecord(const QString& serialNumber, const QDateTime& when);
 // The record of a finished run: what the station shows, with a key counted released only once
 // this run saw it released, and the EEPROM field the value this run read back.
 TTestRecord BuildTestRecord(const TRun& run);

@@ -1,7 +1,6 @@
 #include "panels/Rxfunc_unit.h"
 
 #include "app/Dat_unit.h"
-#include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Txfunc_unit.h"
 #include "panels/PanelView.h"
@@ -63,23 +62,10 @@ void SendText(uint8_t column, uint8_t row, const char* text) {
 void ResetKeyResults() {
     for (int& cell : Dat.KeyResults)
         cell = 0;
-    Rxfunc.LinkResetsAtKeyReset = ComLvl1.Stats.FullLinkResets;
-    Rxfunc.TransfersLostAtKeyReset = ComLvl1.Stats.TransfersLost;
     Panels().KeyResultsChanged();
     // The drawings show the table at once: no key stays green over a cleared cell.
     for (int32_t model : {ModelAspen, ModelBirch, ModelCedar, ModelLarch})
         Panels().RepaintKeys(model);
-}
-
-uint32_t LinkResetsDuringTest() {
-    const uint32_t now = ComLvl1.Stats.FullLinkResets;
-    // The counter starts again from 0 only when the link state is replaced whole.
-    return now >= Rxfunc.LinkResetsAtKeyReset ? now - Rxfunc.LinkResetsAtKeyReset : now;
-}
-
-uint32_t TransfersLostDuringTest() {
-    const uint32_t now = ComLvl1.Stats.TransfersLost;
-    return now >= Rxfunc.TransfersLostAtKeyReset ? now - Rxfunc.TransfersLostAtKeyReset : now;
 }
 
 void RxVolumeReport(const uint8_t* params) {

@@ -26,10 +26,6 @@ struct TRxfuncUnit {
     int32_t CharSetView = 0;
     int32_t CharSetCounter = 0;
     int32_t CharCodeDigits[3] = {};
-    // The link's full resets counted when the key results were last cleared, so that a test
-    // record tells how many happened while this unit was being tested.
-    uint32_t LinkResetsAtKeyReset = 0;
-    uint32_t TransfersLostAtKeyReset = 0;
     // The last identity report: the model selected after it (ModelNone before any) and the
     // version it carried.
     int32_t IdentityModel = 0;
@@ -53,11 +49,6 @@ TColor KeyColourOfCell(int cell);
 
 // Installs the decoders below into the dispatch of received messages.
 void InstallRxDecoders();
-
-// Full link resets since the key results were last cleared (Clear or the identity report).
-uint32_t LinkResetsDuringTest();
-// Link transfers given up unacknowledged since then.
-uint32_t TransfersLostDuringTest();
 
 // The name of a key as the panels know it (the text echoed on the unit's display, without its
 // padding), or nullptr for a code the model has no key for.
