@@ -82,22 +82,22 @@ bool QtSerialPortComponent::IsOpen() const {
     return port.isOpen();
 }
 
+bool QtSerialPortComponent::OpenForWrite() {
+    if (port.isOpen()) return true;
+    // A lost port is opened again by the reconnection alone, not by every frame sent.
+    if (!autoOpen || lost) return false;
+    Open();
+    return true;
+}
+
 void QtSerialPortComponent::PutChar(uint8_t byte) {
-    if (!port.isOpen()) {
-        // A lost port is opened again by the reconnection alone, not by every frame sent.
-        if (!autoOpen || lost) return;
-        Open();
-    }
+    if (!OpenForWrite()) return;
     const char c = static_cast<char>(byte);
     writes.Write(&c, 1, false);
 }
 
 void QtSerialPortComponent::PutFrame(const uint8_t* bytes, int count) {
-    if (!port.isOpen()) {
-        if (!autoOpen || lost) return;
-        Open();
-    }
-    writes.Write(reinterpret_cast<const char*>(bytes), count, true);
+    if (OpenForWrite()) writes.Write(reinterpret_cast<const char*>(bytes), count, true);
 }
 
 uint8_t QtSerialPortComponent::GetChar() {

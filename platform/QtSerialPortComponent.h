@@ -43,6 +43,8 @@ class QtSerialPortComponent : public QObject, public SerialPortComponent {
     PortWriteAccounting& Writes() { return writes; }
 
   private:
+    // Opens the port for a write where the station opens it by itself; false when it stays shut.
+    bool OpenForWrite();
     void HandleReadyRead();
     void HandleError(QSerialPort::SerialPortError error);
     // Bytes that do not leave: the port is closed, and with tell, said to the station.
