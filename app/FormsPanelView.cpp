@@ -71,16 +71,6 @@ QLabel* LabelOf(int32_t model, const char* name) {
     }
 }
 
-const std::vector<TKeyShape>* KeyShapesOf(int32_t model) {
-    switch (model) {
-    case ModelAspen: return TAspen_Form_Main ? &TAspen_Form_Main->KeyShapes : nullptr;
-    case ModelBirch: return TBirch_Form_Main ? &TBirch_Form_Main->KeyShapes : nullptr;
-    case ModelCedar: return TCedar_Form_Main ? &TCedar_Form_Main->KeyShapes : nullptr;
-    case ModelLarch: return TLarch_Form_Main ? &TLarch_Form_Main->KeyShapes : nullptr;
-    default: return nullptr;
-    }
-}
-
 QWidget* PanelOf(int32_t model) {
     switch (model) {
     case ModelAspen: return TAspen_Form_Main;
@@ -91,6 +81,16 @@ QWidget* PanelOf(int32_t model) {
     }
 }
 } // namespace
+
+const std::vector<TKeyShape>* KeyShapesOf(int32_t model) {
+    switch (model) {
+    case ModelAspen: return TAspen_Form_Main ? &TAspen_Form_Main->KeyShapes : nullptr;
+    case ModelBirch: return TBirch_Form_Main ? &TBirch_Form_Main->KeyShapes : nullptr;
+    case ModelCedar: return TCedar_Form_Main ? &TCedar_Form_Main->KeyShapes : nullptr;
+    case ModelLarch: return TLarch_Form_Main ? &TLarch_Form_Main->KeyShapes : nullptr;
+    default: return nullptr;
+    }
+}
 
 void TFormsPanelView::RepaintKeys(int32_t model) {
     if (const std::vector<TKeyShape>* shapes = KeyShapesOf(model))

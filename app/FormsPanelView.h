@@ -3,6 +3,12 @@
 // main window's model buttons. A panel that does not exist yet (the Aspen's before its first
 // click) is left alone.
 #include "panels/PanelView.h"
+#include "panels/TShape.h"
+
+#include <vector>
+
+// The key table of a model's panel, nullptr for a panel that does not exist (yet).
+const std::vector<TKeyShape>* KeyShapesOf(int32_t model);
 
 class TFormsPanelView : public PanelView {
   public:

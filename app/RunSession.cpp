@@ -1,14 +1,10 @@
 #include "app/RunSession.h"
 
-#include "app/Dat_unit.h"
-#include "outcome/LinkCounters.h"
-#include "panels/TAspen_Form.h"
-#include "panels/TBirch_Form.h"
-#include "panels/TCedar_Form.h"
-#include "panels/TLarch_Form.h"
-
 #include "app/ABO_Form.h"
+#include "app/Dat_unit.h"
+#include "app/FormsPanelView.h"
 #include "app/StationRecords.h"
+#include "outcome/LinkCounters.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -33,14 +29,7 @@ TRun StationRunIdentity() {
 }
 
 std::vector<int> PanelKeyCells(int32_t model) {
-    const std::vector<TKeyShape>* shapes = nullptr;
-    switch (model) {
-    case ModelAspen: shapes = TAspen_Form_Main ? &TAspen_Form_Main->KeyShapes : nullptr; break;
-    case ModelBirch: shapes = TBirch_Form_Main ? &TBirch_Form_Main->KeyShapes : nullptr; break;
-    case ModelCedar: shapes = TCedar_Form_Main ? &TCedar_Form_Main->KeyShapes : nullptr; break;
-    case ModelLarch: shapes = TLarch_Form_Main ? &TLarch_Form_Main->KeyShapes : nullptr; break;
-    default: break;
-    }
+    const std::vector<TKeyShape>* shapes = KeyShapesOf(model);
     std::vector<int> cells;
     if (shapes)
         for (const TKeyShape& key : *shapes)

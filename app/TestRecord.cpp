@@ -2,6 +2,7 @@
 
 #include "app/ABO_Form.h"
 #include "app/Dat_unit.h"
+#include "app/FormsPanelView.h"
 #include "outcome/ModelSteps.h"
 #include "panels/KeyCoverage.h"
 #include "panels/Rxfunc_unit.h"
@@ -34,18 +35,10 @@ struct TModelKeys {
 
 TModelKeys KeysOf(int model) {
     switch (model) {
-    case ModelAspen:
-        return {QStringLiteral("Aspen"), TAspen_Form_Main ? &TAspen_Form_Main->KeyShapes : nullptr,
-                AspenKeyName};
-    case ModelBirch:
-        return {QStringLiteral("Birch"), TBirch_Form_Main ? &TBirch_Form_Main->KeyShapes : nullptr,
-                BirchKeyName};
-    case ModelCedar:
-        return {QStringLiteral("Cedar"), TCedar_Form_Main ? &TCedar_Form_Main->KeyShapes : nullptr,
-                CedarKeyName};
-    case ModelLarch:
-        return {QStringLiteral("Larch"), TLarch_Form_Main ? &TLarch_Form_Main->KeyShapes : nullptr,
-                LarchKeyName};
+    case ModelAspen: return {QStringLiteral("Aspen"), KeyShapesOf(model), AspenKeyName};
+    case ModelBirch: return {QStringLiteral("Birch"), KeyShapesOf(model), BirchKeyName};
+    case ModelCedar: return {QStringLiteral("Cedar"), KeyShapesOf(model), CedarKeyName};
+    case ModelLarch: return {QStringLiteral("Larch"), KeyShapesOf(model), LarchKeyName};
     default: return {QString(), nullptr, nullptr};
     }
 }
