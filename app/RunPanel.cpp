@@ -107,8 +107,12 @@ void TRunPanel::Refresh() {
     const TRunTracker* run = StationRun().Current();
     const QString verdict =
         run ? QString::fromLatin1(VerdictName(run->CurrentVerdict())) : QStringLiteral("NO RUN");
-    Verdict->setText(verdict);
-    Verdict->setStyleSheet(VerdictStyle(verdict));
+    // Style sheets are set only when they change: setting one polishes the widget again, and
+    // this runs at every key report.
+    if (Verdict->text() != verdict) {
+        Verdict->setText(verdict);
+        Verdict->setStyleSheet(VerdictStyle(verdict));
+    }
     SerialNumber->setEnabled(run && !StationRun().IsSaved());
     FailStep->setEnabled(run && !StationRun().IsSaved());
     if (!run) {
@@ -138,9 +142,10 @@ void TRunPanel::Refresh() {
         shownRun = r.id;
         if (SerialNumber->isEnabled()) SerialNumber->setFocus();
     }
-    SerialNumber->setStyleSheet(SerialNumberValid() || SerialNumber->text().isEmpty()
+    const QString serialStyle = SerialNumberValid() || SerialNumber->text().isEmpty()
                                     ? QString()
-                                    : QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+                                    : QStringLiteral("QLineEdit { background: #ffd0d0; }");
+    if (SerialNumber->styleSheet() != serialStyle) SerialNumber->setStyleSheet(serialStyle);
     RebuildQuestions();
 }
 
