@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -93,10 +92,7 @@ TRunPanel::TRunPanel(QWidget* parent) : QFrame(parent) {
 }
 
 bool TRunPanel::SerialNumberValid() const {
-    const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(StationRecords().Settings().serialPattern));
-    const QString serial = SerialNumber->text().trimmed();
-    return !serial.isEmpty() && pattern.isValid() && pattern.match(serial).hasMatch();
+    return SerialNumberMatches(StationRecords().Settings(), SerialNumber->text());
 }
 
 void TRunPanel::SerialNumberEdited() {

@@ -14,7 +14,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStatusBar>
 
 const char* const TestRecordNotSavedMessage = "The test record could not be saved. Nothing has been written.";
@@ -59,9 +58,7 @@ UnsavedRunChoice AskUnsavedRun(QWidget* parent, const QString& question) {
 }
 
 bool SerialMatches(const QString& serial) {
-    const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(StationRecords().Settings().serialPattern));
-    return !serial.isEmpty() && pattern.isValid() && pattern.match(serial).hasMatch();
+    return SerialNumberMatches(StationRecords().Settings(), serial);
 }
 
 void ShowStatus(const QString& text) {

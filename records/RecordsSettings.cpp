@@ -1,5 +1,6 @@
 #include "records/RecordsSettings.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 TRecordsSettings LoadRecordsSettings(const QString& fileName) {
@@ -25,4 +26,10 @@ bool SaveRecordsSettings(const TRecordsSettings& settings, const QString& fileNa
     file.endGroup();
     file.sync();
     return file.status() == QSettings::NoError;
+}
+
+bool SerialNumberMatches(const TRecordsSettings& settings, const QString& serial) {
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(settings.serialPattern));
+    const QString trimmed = serial.trimmed();
+    return !trimmed.isEmpty() && pattern.isValid() && pattern.match(trimmed).hasMatch();
 }

@@ -17,6 +17,10 @@ struct TRecordsSettings {
     QString serialPattern = QString::fromLatin1(DefaultSerialPattern);
 };
 
+// Whether serial (trimmed) is a whole serial number of the line's pattern; an empty serial or a
+// broken pattern never is.
+bool SerialNumberMatches(const TRecordsSettings& settings, const QString& serial);
+
 // The settings in fileName; the defaults for what it does not hold (or when it is missing).
 TRecordsSettings LoadRecordsSettings(const QString& fileName = QString::fromLatin1(RecordsSettingsFileName));
 bool SaveRecordsSettings(const TRecordsSettings& settings,
