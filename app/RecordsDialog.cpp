@@ -83,35 +83,39 @@ void TRecordsDialog::ShowResult(const QString& text) {
     adjustSize();
 }
 
-void TRecordsDialog::TestAll() {
-    QString error;
-    QStringList lines;
+QString TRecordsDialog::FolderAndDatabaseProblem() const {
     const QString folder = Folder->text().trimmed();
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
-        return;
-    }
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        return QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder));
     const QString database = Database->text().trimmed();
-    if (database.isEmpty() || !TestBenchFile(database, &error)) {
-        ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
+    if (database.isEmpty()) return QStringLiteral("The bench needs a records database.");
+    QString error;
+    return TestBenchFile(database, &error) ? QString() : error;
+}
+
+void TRecordsDialog::TestAll() {
+    QString error = FolderAndDatabaseProblem();
+    if (!error.isEmpty()) {
+        ShowResult(error);
         return;
     }
-    lines << QStringLiteral("Database %1: ready.").arg(QDir::toNativeSeparators(database));
+    const QString ready =
+        QStringLiteral("Database %1: ready.").arg(QDir::toNativeSeparators(Database->text().trimmed()));
     const QString server = Server->text().trimmed();
     if (server.isEmpty()) {
-        ShowResult(lines.join(QLatin1Char('\n')));
+        ShowResult(ready);
         return;
     }
     if (!CheckServerAddress(server, &error)) {
-        ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + error);
+        ShowResult(ready + QLatin1Char('\n') + error);
         return;
     }
-    ShowResult(lines.join(QLatin1Char('\n')) + QStringLiteral("\nLine's server: connecting..."));
+    ShowResult(ready + QStringLiteral("\nLine's server: connecting..."));
     TestConnection->setEnabled(false);
     // Connecting with no runs to send is the test: the server answers and takes our tables.
-    serverTest.Send(server, {}, [this, lines](const TServerReply& reply) {
+    serverTest.Send(server, {}, [this, ready](const TServerReply& reply) {
         TestConnection->setEnabled(true);
-        ShowResult(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+        ShowResult(ready + QLatin1Char('\n') +
                    (reply.result.error.isEmpty() ? QStringLiteral("Line's server: connected.")
                                                  : reply.result.error));
     });
@@ -124,25 +128,17 @@ void TRecordsDialog::TestConnectionClick() {
 void TRecordsDialog::OKClick() {
     // A line server that is down now is kept: runs wait in the outbox until it is back. A bad
     // address or database is not.
-    QString error;
-    const QString database = Database->text().trimmed();
-    if (database.isEmpty() || !TestBenchFile(database, &error)) {
-        ShowResult(database.isEmpty() ? QStringLiteral("The bench needs a records database.") : error);
-        return;
-    }
+    QString error = FolderAndDatabaseProblem();
     TServerAddress address;
     const QString server = Server->text().trimmed();
-    if (!server.isEmpty() && !ParseServerAddress(server, &address, &error)) {
+    if (error.isEmpty() && !server.isEmpty()) ParseServerAddress(server, &address, &error);
+    if (!error.isEmpty()) {
         ShowResult(error);
         return;
     }
     const QString folder = Folder->text().trimmed();
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        ShowResult(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
-        return;
-    }
     TRecordsSettings settings = StationRecords().Settings();
-    settings.database = database;
+    settings.database = Database->text().trimmed();
     settings.server = server;
     if (!StationRecords().ChangeSettings(settings, &error)) {
         ShowResult(error);

@@ -35,6 +35,8 @@ class TRecordsDialog : public QDialog {
     // Tests the database and the server as typed; the result is shown below the fields, the
     // server's when it has answered (the window and the link go on meanwhile).
     void TestAll();
+    // Why the folder or the database as typed cannot take records; empty when both can.
+    QString FolderAndDatabaseProblem() const;
     void ShowResult(const QString& text);
 
     TServerSender serverTest;
