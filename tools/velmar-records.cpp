@@ -16,6 +16,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 constexpr int ExitError = 2;
@@ -70,20 +71,26 @@ void Open(const QCommandLineParser& args, TRecordConnection& db) {
     if (!db.OpenBenchFile(path, &error)) Fail(error);
 }
 
+// One line of list: the columns padded to their widths, two blanks apart; the last as it is.
+QString ListRow(const QStringList& cells) {
+    static const int widths[] = {36, 29, 14, 5, 10, 14};
+    QString row;
+    for (int i = 0; i < cells.size(); ++i)
+        row += i < static_cast<int>(std::size(widths)) ? Padded(cells[i], widths[i]) + QStringLiteral("  ")
+                                                       : cells[i];
+    return row + QLatin1Char('\n');
+}
+
 void List(TRecordConnection& db, const TRunFilter& filter) {
     QString error;
     const auto runs = ListRuns(db.Db(), filter, &error);
     if (!runs) Fail(error);
-    QString out =
-        Padded(QStringLiteral("RUN"), 36) + QStringLiteral("  ") + Padded(QStringLiteral("STARTED"), 29) +
-        QStringLiteral("  ") + Padded(QStringLiteral("SERIAL"), 14) + QStringLiteral("  ") +
-        Padded(QStringLiteral("MODEL"), 5) + QStringLiteral("  ") + Padded(QStringLiteral("VERDICT"), 10) +
-        QStringLiteral("  ") + Padded(QStringLiteral("STATION"), 14) + QStringLiteral("  OPERATOR\n");
+    QString out = ListRow({QStringLiteral("RUN"), QStringLiteral("STARTED"), QStringLiteral("SERIAL"),
+                           QStringLiteral("MODEL"), QStringLiteral("VERDICT"), QStringLiteral("STATION"),
+                           QStringLiteral("OPERATOR")});
     for (const TRunSummary& run : *runs)
-        out += Padded(run.runId, 36) + QStringLiteral("  ") + Padded(run.started, 29) + QStringLiteral("  ") +
-               Padded(run.serialNumber, 14) + QStringLiteral("  ") + Padded(run.model, 5) +
-               QStringLiteral("  ") + Padded(run.verdict, 10) + QStringLiteral("  ") +
-               Padded(run.station, 14) + QStringLiteral("  ") + run.operatorName + QLatin1Char('\n');
+        out += ListRow({run.runId, run.started, run.serialNumber, run.model, run.verdict, run.station,
+                        run.operatorName});
     out += QString::fromLatin1(runs->size() == 1 ? "%1 run\n" : "%1 runs\n").arg(runs->size());
     Print(out);
 }
