@@ -2,7 +2,7 @@
 // The panel view over the real forms: the four panels through their global pointers and the
 // main window's model buttons. A panel that does not exist yet (the Aspen's before its first
 // click) is left alone.
-#include "panels/PanelView.h"
+#include "decoders/PanelView.h"
 #include "panels/TShape.h"
 
 #include <vector>

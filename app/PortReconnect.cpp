@@ -1,6 +1,6 @@
 #include "app/PortReconnect.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "platform/VelmarApplication.h"

@@ -1,7 +1,7 @@
 #include "app/RecordsDialog.h"
 
 #include "app/RecordFolder.h"
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 #include "platform/VelmarApplication.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "app/RunPanel.h"
 
 #include "app/RunSession.h"
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 #include "platform/VelmarApplication.h"
 
 #include <QInputDialog>

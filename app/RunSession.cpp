@@ -1,9 +1,9 @@
 #include "app/RunSession.h"
 
 #include "app/ABO_Form.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "app/FormsPanelView.h"
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 #include "outcome/LinkCounters.h"
 
 #include <QDateTime>

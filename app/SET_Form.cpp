@@ -1,6 +1,6 @@
 #include "app/SET_Form.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "comms/COM_LVL00.h"
 #include "platform/FixedDialog.h"

@@ -4,7 +4,7 @@
 #include "app/RecordFolder.h"
 #include "app/RunPanel.h"
 #include "app/RunSession.h"
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 #include "app/TestRecord.h"
 #include "platform/MessageBoxes.h"
 

@@ -1,11 +1,11 @@
 #include "app/TestRecord.h"
 
 #include "app/ABO_Form.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "app/FormsPanelView.h"
 #include "outcome/ModelSteps.h"
 #include "panels/KeyCoverage.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"

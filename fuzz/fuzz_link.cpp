@@ -12,7 +12,7 @@
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 #include "messages/Txfunc_unit.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Arbitrary settings files: the load never fails, gives the port number the file's first four
 // bytes say, and a save writes back exactly the first 32 bytes (zero-filled when shorter).
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "monitor/MON_Form.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"

@@ -1,7 +1,7 @@
 #include "outcome/ModelSteps.h"
 
-#include "app/Dat_unit.h"
-#include "panels/Rxfunc_unit.h"
+#include "data/Dat_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "outcome/RunTracker.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 
 namespace {
 constexpr int32_t Pressed = 1;

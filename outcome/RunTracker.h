@@ -2,7 +2,7 @@
 // The run of the unit on the bench as the station follows it: key results as the unit reports
 // them, the questions asked when the operator works a control and their answers, the EEPROM
 // write and read-back, and the operator's own failures. Told the time, never reads a clock.
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "outcome/ModelSteps.h"
 #include "outcome/Run.h"
 

@@ -1,6 +1,6 @@
 #include "panels/KeyCoverage.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 
 #include <QPalette>
 

@@ -2,7 +2,7 @@
 
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
 TTBirch_Form_Main* TBirch_Form_Main = nullptr;
 

@@ -4,7 +4,7 @@
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
 #include <QAction>
 #include <QActionGroup>

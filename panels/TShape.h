@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "panels/TColor.h"
+#include "decoders/TColor.h"
 
 // The one place where a table colour becomes a Qt colour.
 QColor QColorFromTColor(TColor colour);

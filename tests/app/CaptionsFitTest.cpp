@@ -8,7 +8,7 @@
 #include "monitor/MON_Form.h"
 #include "panels/CaptionLabel.h"
 #include "panels/KeyCoverage.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"

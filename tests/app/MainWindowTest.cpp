@@ -6,7 +6,7 @@
 #include "app/SET_Form.h"
 #include "messages/Txfunc_unit.h"
 #include "monitor/MON_Form.h"
-#include "panels/PanelView.h"
+#include "decoders/PanelView.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"

@@ -7,7 +7,7 @@
 #include "WaitFor.h"
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 #include "records/RecordsSettings.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 // The station's records on their way to the line's server: a server that takes the connection
 // and then says nothing holds neither the save nor the station's event loop, and the run waits
 // in the bench's outbox; runs saved while one is on its way follow it to a server that answers.
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 #include "ScratchDir.h"
 #include "SilentServer.h"
 #include "WaitFor.h"

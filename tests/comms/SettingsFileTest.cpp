@@ -1,5 +1,5 @@
 #include "StackFixture.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "StackFixture.h"
 #include "StationStartState.h"
 #include "comms/FrameFormat.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
 #include <gtest/gtest.h>
 

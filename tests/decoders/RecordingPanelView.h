@@ -2,9 +2,9 @@
 // A panel view that keeps what the decoders asked of the windows: the colour of every named
 // shape and the caption of every named label, by model, the key colours of each model's last
 // repaint, and the order of the calls that change no named item.
-#include "app/Dat_unit.h"
-#include "panels/PanelView.h"
-#include "panels/Rxfunc_unit.h"
+#include "data/Dat_unit.h"
+#include "decoders/PanelView.h"
+#include "decoders/Rxfunc_unit.h"
 
 #include <array>
 #include <map>

@@ -6,7 +6,7 @@
 #include "StationLine.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 #include "sim/LineFraming.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "LinkTestSupport.h"
 #include "UnitLinkFixture.h"
 #include "messages/Txfunc_unit.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A run followed without windows: key results as the unit reports them, questions asked by the
 // controls and answered, the EEPROM read-back, the operator's failures, and the verdict.
 #include "outcome/RunTracker.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "outcome/ModelSteps.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The Aspen panel's head key decoder and the Birch panel's key decoder.
 #include "PanelFixture.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
 TEST_F(PanelTest, AspenKeyByteLightsItsKeyAndDrivesTheHeadDigit) {
     struct Case {

@@ -1,7 +1,7 @@
 // The Cedar panel: its key decoder with the character viewer, the contrast track bar and the
 // viewer's check box.
 #include "PanelFixture.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
 #include <QCheckBox>
 #include <QSlider>

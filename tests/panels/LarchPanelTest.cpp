@@ -1,6 +1,6 @@
 // The Larch panel: its key decoder and the controls that drive the unit.
 #include "PanelFixture.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
 #include <QAction>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"

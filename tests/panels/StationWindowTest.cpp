@@ -1,12 +1,12 @@
 // The decoders inside the whole station window, with the application's own routing: the
 // identity report selects the model's toolbar button and brings its panel to the front.
 #include "CommandText.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"

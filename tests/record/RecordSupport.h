@@ -1,6 +1,6 @@
 #pragma once
 // Reports as the dispatch hands them to the decoders, for the station under test.
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -2,14 +2,14 @@
 // takes the port number the file gives, and File, Exit writes back the 28 reserved bytes as it
 // read them. Start is never pressed, so no port is opened whatever number the file names.
 #include "ScratchDir.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
 #include "tests/support/StationStartState.h"
 

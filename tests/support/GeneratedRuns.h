@@ -2,7 +2,7 @@
 // Runs as a line's day produces them, made up deterministically from a seed: four models,
 // three benches, most units passing at the first run, the failures tested again later the same
 // day. For the records tests, the yield benchmark and a sample database.
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "outcome/ModelSteps.h"
 #include "outcome/Run.h"
 

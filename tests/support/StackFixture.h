@@ -4,7 +4,7 @@
 // message layer's table for the link installed, and a recorder of every call up to the windows.
 #include "CommsFixture.h"
 #include "StackStartState.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 

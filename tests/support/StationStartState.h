@@ -1,7 +1,7 @@
 #pragma once
 // The whole station's program-wide state back to its program-start values: the stack's and the
 // panels' shared values.
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "tests/support/StackStartState.h"
 
 inline void RestoreStationStartState() {

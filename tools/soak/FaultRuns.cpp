@@ -3,7 +3,7 @@
 #include "NoiseRelay.h"
 #include "SoakStation.h"
 #include "WaitFor.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 

@@ -2,11 +2,11 @@
 
 #include "SoakStation.h"
 #include "TransferLedger.h"
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "comms/Com_lvl1.h"
 #include "comms/LinkTable.h"
 #include "messages/Com_lvl2.h"
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

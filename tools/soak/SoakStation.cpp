@@ -1,7 +1,7 @@
 #include "SoakStation.h"
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
 #include "comms/COM_LVL00.h"

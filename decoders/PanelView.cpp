@@ -1,4 +1,4 @@
-#include "panels/PanelView.h"
+#include "decoders/PanelView.h"
 
 namespace {
 PanelView nothingInstalled;

@@ -1,4 +1,4 @@
-#include "app/StationRecords.h"
+#include "records/StationRecords.h"
 
 #include "records/RecordStore.h"
 

@@ -3,8 +3,8 @@
 // seen working, the indicator colours, and the unit settings that more than one panel drives.
 // Each decoder is called from the dispatch of received messages with a pointer into
 // MsgRxBuffer. Plain C++ over the shared data: they reach the windows through the panel view
-// (panels/PanelView.h) only.
-#include "panels/TColor.h"
+// (decoders/PanelView.h) only.
+#include "decoders/TColor.h"
 
 #include <cstdint>
 

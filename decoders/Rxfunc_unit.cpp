@@ -1,10 +1,10 @@
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Txfunc_unit.h"
-#include "panels/PanelView.h"
-#include "panels/Rxfunc_unit_Keys.h"
+#include "decoders/PanelView.h"
+#include "decoders/Rxfunc_unit_Keys.h"
 
 #include <cstdio>
 #include <string_view>

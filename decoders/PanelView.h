@@ -3,7 +3,7 @@
 // panels and main window at start-up; decoder tests install a recorder. Every default does
 // nothing, so the decoders run with no window at all. Shapes and labels are named as the panels
 // name their members ("Shape25", "TLarch_Lbl_Volume").
-#include "panels/TColor.h"
+#include "decoders/TColor.h"
 
 #include <cstdint>
 #include <string_view>

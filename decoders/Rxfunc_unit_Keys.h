@@ -1,7 +1,7 @@
 #pragma once
 // The steps every key decoder shares: storing a report in its cell and sending a text to the
 // unit's display.
-#include "panels/TColor.h"
+#include "decoders/TColor.h"
 
 #include <cstdint>
 

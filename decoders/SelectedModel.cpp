@@ -1,6 +1,6 @@
-#include "panels/SelectedModel.h"
+#include "decoders/SelectedModel.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "comms/FrameFormat.h"
 #include "messages/Com_lvl2.h"
 

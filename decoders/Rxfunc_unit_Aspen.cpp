@@ -1,9 +1,9 @@
-#include "panels/Rxfunc_unit.h"
+#include "decoders/Rxfunc_unit.h"
 
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
-#include "panels/PanelView.h"
-#include "panels/Rxfunc_unit_Keys.h"
+#include "decoders/PanelView.h"
+#include "decoders/Rxfunc_unit_Keys.h"
 
 namespace {
 constexpr uint8_t KeyCodeMask = 0x1F;

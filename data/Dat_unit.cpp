@@ -1,4 +1,4 @@
-#include "app/Dat_unit.h"
+#include "data/Dat_unit.h"
 
 #include <cerrno>
 #include <cstring>
