@@ -1,11 +1,9 @@
 #include "app/FormsPanelView.h"
 
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
-#include "app/RunSession.h"
+#include "app/StationJig.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "decoders/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -15,115 +13,72 @@
 #include <QLabel>
 #include <QString>
 
-#include <cstring>
 #include <vector>
 
 namespace {
-// The shapes and labels the decoders name, by panel.
-template <typename Form, typename Member> struct TNamed {
-    const char* name;
-    Member* Form::*member;
-};
-template <typename Form> using TNamedShape = TNamed<Form, TShape>;
-template <typename Form> using TNamedLabel = TNamed<Form, QLabel>;
-
-constexpr TNamedShape<TTLarch_Form_Main> LarchShapes[] = {
-    {"Shape25", &TTLarch_Form_Main::Shape25},
-    {"TLarch_Shape_LED", &TTLarch_Form_Main::TLarch_Shape_LED},
-};
-constexpr TNamedLabel<TTLarch_Form_Main> LarchLabels[] = {
-    {"TLarch_Lbl_Volume", &TTLarch_Form_Main::TLarch_Lbl_Volume},
-    {"TLarch_Lbl_Version", &TTLarch_Form_Main::TLarch_Lbl_Version},
-    {"TLarch_Label_ReadResult", &TTLarch_Form_Main::TLarch_Label_ReadResult},
-};
-constexpr TNamedShape<TTCedar_Form_Main> CedarShapes[] = {{"Shape3", &TTCedar_Form_Main::Shape3}};
-constexpr TNamedLabel<TTCedar_Form_Main> CedarLabels[] = {
-    {"TCedar_Lbl_Version", &TTCedar_Form_Main::TCedar_Lbl_Version}};
-constexpr TNamedShape<TTAspen_Form_Main> AspenShapes[] = {
-    {"Shape2", &TTAspen_Form_Main::Shape2},   {"Shape6", &TTAspen_Form_Main::Shape6},
-    {"Shape7", &TTAspen_Form_Main::Shape7},   {"Shape8", &TTAspen_Form_Main::Shape8},
-    {"Shape10", &TTAspen_Form_Main::Shape10}, {"Shape11", &TTAspen_Form_Main::Shape11},
-    {"Shape13", &TTAspen_Form_Main::Shape13}, {"Shape15", &TTAspen_Form_Main::Shape15},
-};
-
-template <typename Form, typename Member, size_t N>
-Member* Find(const Form* form, const TNamed<Form, Member> (&table)[N], const char* name) {
-    if (!form || !name) return nullptr;
-    for (const auto& entry : table)
-        if (std::strcmp(entry.name, name) == 0) return form->*entry.member;
-    return nullptr;
-}
-
-TShape* ShapeOf(int32_t model, const char* name) {
+const std::vector<TKeyShape>* KeyShapesOf(const TStationJig& jig, int32_t model) {
     switch (model) {
-    case ModelLarch: return Find(TLarch_Form_Main, LarchShapes, name);
-    case ModelCedar: return Find(TCedar_Form_Main, CedarShapes, name);
-    case ModelAspen: return Find(TAspen_Form_Main, AspenShapes, name);
+    case ModelAspen: return jig.TAspen_Form_Main ? &jig.TAspen_Form_Main->KeyShapes : nullptr;
+    case ModelBirch: return jig.TBirch_Form_Main ? &jig.TBirch_Form_Main->KeyShapes : nullptr;
+    case ModelCedar: return jig.TCedar_Form_Main ? &jig.TCedar_Form_Main->KeyShapes : nullptr;
+    case ModelLarch: return jig.TLarch_Form_Main ? &jig.TLarch_Form_Main->KeyShapes : nullptr;
     default: return nullptr;
     }
 }
 
-QLabel* LabelOf(int32_t model, const char* name) {
-    switch (model) {
-    case ModelLarch: return Find(TLarch_Form_Main, LarchLabels, name);
-    case ModelCedar: return Find(TCedar_Form_Main, CedarLabels, name);
-    default: return nullptr;
-    }
-}
-
-QWidget* PanelOf(int32_t model) {
-    switch (model) {
-    case ModelAspen: return TAspen_Form_Main;
-    case ModelBirch: return TBirch_Form_Main;
-    case ModelCedar: return TCedar_Form_Main;
-    case ModelLarch: return TLarch_Form_Main;
-    default: return nullptr;
-    }
+void ShowCaption(QLabel* label, std::string_view text) {
+    if (label) SetCaption(label, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 } // namespace
 
-const std::vector<TKeyShape>* KeyShapesOf(int32_t model) {
-    switch (model) {
-    case ModelAspen: return TAspen_Form_Main ? &TAspen_Form_Main->KeyShapes : nullptr;
-    case ModelBirch: return TBirch_Form_Main ? &TBirch_Form_Main->KeyShapes : nullptr;
-    case ModelCedar: return TCedar_Form_Main ? &TCedar_Form_Main->KeyShapes : nullptr;
-    case ModelLarch: return TLarch_Form_Main ? &TLarch_Form_Main->KeyShapes : nullptr;
-    default: return nullptr;
-    }
-}
-
 void TFormsPanelView::RepaintKeys(int32_t model) {
-    if (const std::vector<TKeyShape>* shapes = KeyShapesOf(model))
+    if (const std::vector<TKeyShape>* shapes = KeyShapesOf(jig, model))
         for (const TKeyShape& key : *shapes)
-            key.shape->setBrushColor(KeyColourOfCell(key.cell));
+            key.shape->setBrushColor(KeyColourOfCell(jig, key.cell));
 }
 
-void TFormsPanelView::SetShapeColour(int32_t model, const char* shape, TColor colour) {
-    if (TShape* s = ShapeOf(model, shape)) s->setBrushColor(colour);
+void TFormsPanelView::KeyCoverageChanged() {
+    if (jig.TAspen_Form_Main) jig.TAspen_Form_Main->KeyCoverage->Update();
+    if (jig.TBirch_Form_Main) jig.TBirch_Form_Main->KeyCoverage->Update();
+    if (jig.TCedar_Form_Main) jig.TCedar_Form_Main->KeyCoverage->Update();
+    if (jig.TLarch_Form_Main) jig.TLarch_Form_Main->KeyCoverage->Update();
 }
 
-void TFormsPanelView::SetCaption(int32_t model, const char* label, std::string_view text) {
-    if (QLabel* l = LabelOf(model, label))
-        ::SetCaption(l, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+void TFormsPanelView::PaintLarchLed(TColor colour) {
+    if (jig.TLarch_Form_Main) jig.TLarch_Form_Main->TLarch_Shape_LED->setBrushColor(colour);
+}
+
+void TFormsPanelView::PaintLarchVolumeKnob(TColor colour) {
+    if (jig.TLarch_Form_Main) jig.TLarch_Form_Main->Shape25->setBrushColor(colour);
+}
+
+void TFormsPanelView::PaintCedarOnOffKey(TColor colour) {
+    if (jig.TCedar_Form_Main) jig.TCedar_Form_Main->Shape3->setBrushColor(colour);
+}
+
+void TFormsPanelView::PaintAspenDigit(TColor colour) {
+    if (jig.TAspen_Form_Main)
+        for (TShape* segment : jig.TAspen_Form_Main->DigitShapes)
+            segment->setBrushColor(colour);
+}
+
+void TFormsPanelView::ShowVersion(int32_t model, std::string_view text) {
+    if (model == ModelLarch && jig.TLarch_Form_Main) ShowCaption(jig.TLarch_Form_Main->TLarch_Lbl_Version, text);
+    if (model == ModelCedar && jig.TCedar_Form_Main) ShowCaption(jig.TCedar_Form_Main->TCedar_Lbl_Version, text);
+}
+
+void TFormsPanelView::ShowLarchVolume(std::string_view text) {
+    if (jig.TLarch_Form_Main) ShowCaption(jig.TLarch_Form_Main->TLarch_Lbl_Volume, text);
+}
+
+void TFormsPanelView::ShowLarchReadResult(std::string_view text) {
+    if (jig.TLarch_Form_Main) ShowCaption(jig.TLarch_Form_Main->TLarch_Label_ReadResult, text);
 }
 
 void TFormsPanelView::ShowPanel(int32_t model) {
-    ShowMaximisedChild(PanelOf(model));
+    ShowMaximisedChild(jig.PanelOf(model));
 }
 
 void TFormsPanelView::SetModelButtonDown(int32_t model) {
-    if (MF_Form_MainForm) MF_Form_MainForm->SetModelButtonDown(model);
-}
-
-void TFormsPanelView::KeyResultsChanged() {
-    ::KeyResultsChanged();
-    StationRun().KeyResultsChanged();
-}
-
-void TFormsPanelView::UnitIdentified(int32_t model, int major, int minor) {
-    StationRun().UnitIdentified(model, UnitVersionText(model, major, minor));
-}
-
-void TFormsPanelView::MemoryReadBack(std::string_view text) {
-    StationRun().EepromReadBack(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->SetModelButtonDown(model);
 }

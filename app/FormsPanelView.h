@@ -1,23 +1,26 @@
 #pragma once
-// The panel view over the real forms: the four panels through their global pointers and the
-// main window's model buttons. A panel that does not exist yet (the Aspen's before its first
-// click) is left alone.
+// The panel view over one jig's forms: its four panels and its main window's model buttons. A
+// panel that does not exist yet (the Aspen's before its first click) is left alone.
 #include "decoders/PanelView.h"
-#include "panels/TShape.h"
 
-#include <vector>
-
-// The key table of a model's panel, nullptr for a panel that does not exist (yet).
-const std::vector<TKeyShape>* KeyShapesOf(int32_t model);
+class TStationJig;
 
 class TFormsPanelView : public PanelView {
   public:
+    explicit TFormsPanelView(TStationJig& owner) : jig(owner) {}
+
     void RepaintKeys(int32_t model) override;
-    void SetShapeColour(int32_t model, const char* shape, TColor colour) override;
-    void SetCaption(int32_t model, const char* label, std::string_view text) override;
+    void KeyCoverageChanged() override;
+    void PaintLarchLed(TColor colour) override;
+    void PaintLarchVolumeKnob(TColor colour) override;
+    void PaintCedarOnOffKey(TColor colour) override;
+    void PaintAspenDigit(TColor colour) override;
+    void ShowVersion(int32_t model, std::string_view text) override;
+    void ShowLarchVolume(std::string_view text) override;
+    void ShowLarchReadResult(std::string_view text) override;
     void ShowPanel(int32_t model) override;
     void SetModelButtonDown(int32_t model) override;
-    void KeyResultsChanged() override;
-    void UnitIdentified(int32_t model, int major, int minor) override;
-    void MemoryReadBack(std::string_view text) override;
+
+  private:
+    TStationJig& jig;
 };

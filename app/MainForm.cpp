@@ -5,7 +5,8 @@
 #include "app/HelpWindow.h"
 #include "app/RecordsDialog.h"
 #include "app/RunPanel.h"
-#include "app/RunSession.h"
+#include "app/StationJig.h"
+#include "outcome/RunSession.h"
 #include "app/SET_Form.h"
 #include "app/SaveTestRecord.h"
 #include "comms/COM_LVL00.h"
@@ -40,7 +41,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TMF_Form_MainForm* MF_Form_MainForm = nullptr;
 const char* const PortClosedLinkText = "Port closed";
 
 namespace {
@@ -76,13 +76,13 @@ void ConnectHandler(const typename QtPrivate::FunctionPointer<Signal>::Object* s
 }
 
 template <typename Form> Form* MakePanel(TMF_Form_MainForm* frame) {
-    auto* form = new Form();
+    auto* form = new Form(frame->jig);
     frame->AddPanel(form, Form::SubWindowFlags());
     return form;
 }
 } // namespace
 
-TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
+TMF_Form_MainForm::TMF_Form_MainForm(TStationJig& owner, QWidget* parent) : QMainWindow(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Velmar Factory Tester"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -116,7 +116,7 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setFixedWidth(ClientWidth);
     row->addWidget(mdiArea);
-    RunPanel = new TRunPanel(client);
+    RunPanel = new TRunPanel(jig, client);
     RunPanel->setFixedWidth(RunPanelWidth);
     row->addWidget(RunPanel);
     clientLayout->addLayout(row, 1);
@@ -151,8 +151,8 @@ TMF_Form_MainForm::TMF_Form_MainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMF_Form_MainForm::~TMF_Form_MainForm() {
     qApp->removeEventFilter(this);
-    StationRun().changed = {};
-    StationRun().notice = {};
+    jig.Run.changed = {};
+    jig.Run.notice = {};
     delete helpWindow;
 }
 
@@ -249,16 +249,15 @@ void TMF_Form_MainForm::SetModelButtonDown(int model) {
 
 void TMF_Form_MainForm::FormCreate() {
     qApp->installEventFilter(this);
-    LoadStationSettings();
-    StationRun().identity = StationRunIdentity;
-    StationRun().changed = [this] { RunPanel->Refresh(); };
-    StationRun().notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
+    LoadStationSettings(jig);
+    jig.Run.changed = [this] { RunPanel->Refresh(); };
+    jig.Run.notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
     RunPanel->Refresh();
 }
 
-void LoadStationSettings() {
-    LoadSettings();
-    if (COM_LVL0_Serial) COM_LVL0_Serial->ApdComPort1->SetComNumber(ComPortNumber());
+void LoadStationSettings(TStationJig& jig) {
+    LoadSettings(jig.Dat);
+    if (jig.COM_LVL0_Serial) jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(ComPortNumber(jig.Dat));
 }
 
 bool TMF_Form_MainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -293,7 +292,7 @@ void TMF_Form_MainForm::ShowLinkState(const QString& text) {
 }
 
 void TMF_Form_MainForm::ShowLinkStateOfClosedPort() {
-    if (!SerialPortIsOpen()) ShowLinkState(QString::fromLatin1(PortClosedLinkText));
+    if (!SerialPortIsOpen(jig)) ShowLinkState(QString::fromLatin1(PortClosedLinkText));
 }
 
 void TMF_Form_MainForm::DisplayHint(const QString& hint) {
@@ -301,53 +300,52 @@ void TMF_Form_MainForm::DisplayHint(const QString& hint) {
 }
 
 void TMF_Form_MainForm::MF_SpeedButton_StartClick() {
-    if (OpenSerialPort(ComPortNumber())) FullLinkReset();
+    StartLink(jig, ComPortNumber(jig.Dat));
 }
 
 void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
     MF_Label_Notice->clear();
-    ResetKeyResults();
-    if (TLarch_Form_Main && TLarch_Form_Main->TLarch_Label_ReadResult)
-        SetCaption(TLarch_Form_Main->TLarch_Label_ReadResult, QStringLiteral("Read Result"));
+    ResetKeyResults(jig);
+    ClearLarchReadResult(jig);
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
     // Another model is another unit: its run starts afresh, once the unsaved one is settled.
-    if (StationRun().Model() != model && !SettleUnsavedRun(this)) {
-        if (Dat.SelectedModel == ModelNone)
+    if (jig.Run.Model() != model && !SettleUnsavedRun(jig, this)) {
+        if (jig.Dat.SelectedModel == ModelNone)
             for (QAction* action : MF_Group_Models->actions())
                 action->setChecked(false);
         else
-            SetModelButtonDown(Dat.SelectedModel);
+            SetModelButtonDown(jig.Dat.SelectedModel);
         return;
     }
-    SetSelectedModel(model);
+    SetSelectedModel(jig, model);
     ShowMaximisedChild(panel);
-    StationRun().ModelChosen(model);
+    jig.Run.ModelChosen(model);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_AspenClick() {
-    if (!TAspen_Form_Main) TAspen_Form_Main = MakePanel<TTAspen_Form_Main>(this);
-    SelectModel(ModelAspen, TAspen_Form_Main);
+    if (!jig.TAspen_Form_Main) jig.TAspen_Form_Main = MakePanel<TTAspen_Form_Main>(this);
+    SelectModel(ModelAspen, jig.TAspen_Form_Main);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_BirchClick() {
-    if (!TBirch_Form_Main) TBirch_Form_Main = MakePanel<TTBirch_Form_Main>(this);
-    SelectModel(ModelBirch, TBirch_Form_Main);
+    if (!jig.TBirch_Form_Main) jig.TBirch_Form_Main = MakePanel<TTBirch_Form_Main>(this);
+    SelectModel(ModelBirch, jig.TBirch_Form_Main);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_CedarClick() {
-    if (!TCedar_Form_Main) TCedar_Form_Main = MakePanel<TTCedar_Form_Main>(this);
-    SelectModel(ModelCedar, TCedar_Form_Main);
+    if (!jig.TCedar_Form_Main) jig.TCedar_Form_Main = MakePanel<TTCedar_Form_Main>(this);
+    SelectModel(ModelCedar, jig.TCedar_Form_Main);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_LarchClick() {
-    if (!TLarch_Form_Main) TLarch_Form_Main = MakePanel<TTLarch_Form_Main>(this);
-    SelectModel(ModelLarch, TLarch_Form_Main);
+    if (!jig.TLarch_Form_Main) jig.TLarch_Form_Main = MakePanel<TTLarch_Form_Main>(this);
+    SelectModel(ModelLarch, jig.TLarch_Form_Main);
 }
 
 void TMF_Form_MainForm::SaveTestRecord1Click() {
-    SaveTestRecordInteractive(this);
+    SaveTestRecordInteractive(jig, this);
 }
 
 void TMF_Form_MainForm::Records1Click() {
@@ -356,15 +354,15 @@ void TMF_Form_MainForm::Records1Click() {
 }
 
 void TMF_Form_MainForm::Exit1Click() {
-    if (!SettleUnsavedRun(this)) return;
+    if (!SettleUnsavedRun(jig, this)) return;
     leaving = true;
-    SaveSettings();
+    SaveSettings(jig.Dat);
     QCoreApplication::quit();
 }
 
 void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
     bool settled = true;
-    if (!leaving) RunReportingExceptions([&] { settled = SettleUnsavedRun(this); });
+    if (!leaving) RunReportingExceptions([&] { settled = SettleUnsavedRun(jig, this); });
     if (!settled) {
         event->ignore();
         return;
@@ -374,14 +372,14 @@ void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMF_Form_MainForm::Setup1Click() {
-    SET_Form_Setup = new TSET_Form_Setup(this);
-    SET_Form_Setup->exec();
-    delete SET_Form_Setup;
-    SET_Form_Setup = nullptr;
+    jig.SET_Form_Setup = new TSET_Form_Setup(jig, this);
+    jig.SET_Form_Setup->exec();
+    delete jig.SET_Form_Setup;
+    jig.SET_Form_Setup = nullptr;
 }
 
 void TMF_Form_MainForm::SerialMonitor1Click() {
-    if (MON_Form_Monitor) MON_Form_Monitor->exec();
+    if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->exec();
 }
 
 void TMF_Form_MainForm::Contents1Click() {

@@ -16,12 +16,16 @@ class QStatusBar;
 class QToolButton;
 class THelpWindow;
 class TRunPanel;
+class TStationJig;
 
 class TMF_Form_MainForm : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TMF_Form_MainForm(QWidget* parent = nullptr);
+    explicit TMF_Form_MainForm(TStationJig& owner, QWidget* parent = nullptr);
     ~TMF_Form_MainForm() override;
+
+    // The jig this window is the main window of.
+    TStationJig& jig;
 
     QFrame* MF_Bevel_AbovePanel;
     QFrame* MF_Panel_Toolbar;
@@ -105,13 +109,12 @@ class TMF_Form_MainForm : public QMainWindow {
     bool leaving = false; // File, Exit has settled the run: the close that follows asks nothing
 };
 
-extern TMF_Form_MainForm* MF_Form_MainForm;
 // What the status bar shows for the link while the port is closed.
 extern const char* const PortClosedLinkText;
 
 // Width of the run's column, right of the panels' area.
 constexpr int RunPanelWidth = 232;
 
-// Loads the settings file and hands the serial port its number, as the main window does when it
-// is made.
-void LoadStationSettings();
+// Loads the settings file into the jig and hands its serial port the number, as the main window
+// does when it is made.
+void LoadStationSettings(TStationJig& jig);

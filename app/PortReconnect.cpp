@@ -3,9 +3,10 @@
 #include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "decoders/DecoderJig.h"
 #include "platform/VelmarApplication.h"
 
-PortReconnect::PortReconnect() {
+PortReconnect::PortReconnect(TDecoderJig& owner) : jig(owner) {
     timer.setInterval(RetryIntervalMs);
     connect(&timer, &QTimer::timeout, this, [this] { RunReportingExceptions([this] { Attempt(); }); });
 }
@@ -15,7 +16,7 @@ void PortReconnect::Begin() {
 }
 
 void PortReconnect::Attempt() {
-    SerialPortComponent* port = COM_LVL0_Serial ? COM_LVL0_Serial->ApdComPort1.get() : nullptr;
+    SerialPortComponent* port = jig.COM_LVL0_Serial ? jig.COM_LVL0_Serial->ApdComPort1.get() : nullptr;
     // Stopped by the operator, or opened again by Start in the meantime.
     if (!port || !port->AutoOpen()) {
         timer.stop();
@@ -35,6 +36,6 @@ void PortReconnect::Attempt() {
     }
     timer.stop();
     // As Start does: the timers enabled, the port number applied, and the link reset.
-    if (OpenSerialPort(ComPortNumber())) FullLinkReset();
+    StartLink(jig, ComPortNumber(jig.Dat));
     if (OnReconnected) OnReconnected();
 }

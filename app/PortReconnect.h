@@ -9,11 +9,14 @@
 
 #include <functional>
 
+struct TDecoderJig;
+
 class PortReconnect : public QObject {
   public:
     static constexpr int RetryIntervalMs = 1000;
 
-    PortReconnect();
+    // Opens the port of jig again.
+    explicit PortReconnect(TDecoderJig& owner);
 
     // The port has been lost: begin trying to open it again.
     void Begin();
@@ -29,6 +32,7 @@ class PortReconnect : public QObject {
   private:
     void Attempt();
 
+    TDecoderJig& jig;
     QTimer timer;
     int attempts = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/RunPanel.h"
+#include "outcome/Jig.h"
 
-#include "app/RunSession.h"
+#include "outcome/RunSession.h"
 #include "records/StationRecords.h"
 #include "platform/VelmarApplication.h"
 
@@ -31,7 +32,7 @@ QString VerdictStyle(const QString& verdict) {
         .arg(VerdictPixels);
 }
 
-TRunPanel::TRunPanel(QWidget* parent) : QFrame(parent) {
+TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) {
     setObjectName(QStringLiteral("RunPanel"));
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
@@ -82,7 +83,7 @@ TRunPanel::TRunPanel(QWidget* parent) : QFrame(parent) {
     connect(SerialNumber, &QLineEdit::textEdited, this, [this] { SerialNumberEdited(); });
     connect(SerialNumber, &QLineEdit::returnPressed, this, [this] {
         RunReportingExceptions([&] {
-            StationRun().SetSerialNumber(SerialNumber->text());
+            jig.Run.SetSerialNumber(SerialNumber->text());
             SerialNumber->selectAll();
         });
     });
@@ -96,11 +97,11 @@ bool TRunPanel::SerialNumberValid() const {
 }
 
 void TRunPanel::SerialNumberEdited() {
-    StationRun().SetSerialNumber(SerialNumber->text());
+    jig.Run.SetSerialNumber(SerialNumber->text());
 }
 
 void TRunPanel::Refresh() {
-    const TRunTracker* run = StationRun().Current();
+    const TRunTracker* run = jig.Run.Current();
     const QString verdict =
         run ? QString::fromLatin1(VerdictName(run->CurrentVerdict())) : QStringLiteral("NO RUN");
     // Style sheets are set only when they change: setting one polishes the widget again, and
@@ -109,8 +110,8 @@ void TRunPanel::Refresh() {
         Verdict->setText(verdict);
         Verdict->setStyleSheet(VerdictStyle(verdict));
     }
-    SerialNumber->setEnabled(run && !StationRun().IsSaved());
-    FailStep->setEnabled(run && !StationRun().IsSaved());
+    SerialNumber->setEnabled(run && !jig.Run.IsSaved());
+    FailStep->setEnabled(run && !jig.Run.IsSaved());
     if (!run) {
         Progress->setText(QStringLiteral("Connect a unit, or choose its model."));
         Unit->clear();
@@ -127,7 +128,7 @@ void TRunPanel::Refresh() {
     }
     QString progress = QStringLiteral("Steps passed %1 of %2").arg(passed).arg(r.steps.size());
     if (failed > 0) progress += QStringLiteral(", %1 failed").arg(failed);
-    if (StationRun().IsSaved()) progress += QStringLiteral(" (saved)");
+    if (jig.Run.IsSaved()) progress += QStringLiteral(" (saved)");
     Progress->setText(progress);
     Unit->setText(QStringLiteral("%1 %2\nOperator: %3\nStation: %4")
                       .arg(r.model,
@@ -146,9 +147,9 @@ void TRunPanel::Refresh() {
 }
 
 void TRunPanel::RebuildQuestions() {
-    const TRunTracker* run = StationRun().Current();
+    const TRunTracker* run = jig.Run.Current();
     std::vector<int> pending;
-    if (run && !StationRun().IsSaved()) pending = run->PendingQuestions();
+    if (run && !jig.Run.IsSaved()) pending = run->PendingQuestions();
     Questions->setText(pending.empty() ? QStringLiteral("No question open.")
                                        : QStringLiteral("Questions (%1):").arg(pending.size()));
     if (pending == shownQuestions) return;
@@ -177,16 +178,16 @@ void TRunPanel::RebuildQuestions() {
         boxLayout->addLayout(buttons);
         questionLayout->insertWidget(questionLayout->count() - 1, box);
         connect(yes, &QPushButton::clicked, this,
-                [step] { RunReportingExceptions([&] { StationRun().Answer(step, true); }); });
+                [this, step] { RunReportingExceptions([&] { jig.Run.Answer(step, true); }); });
         connect(no, &QPushButton::clicked, this,
-                [step] { RunReportingExceptions([&] { StationRun().Answer(step, false); }); });
+                [this, step] { RunReportingExceptions([&] { jig.Run.Answer(step, false); }); });
         rows.push_back({step, yes, no});
     }
 }
 
 void TRunPanel::FailStepClick() {
-    const TRunTracker* run = StationRun().Current();
-    if (!run || StationRun().IsSaved()) return;
+    const TRunTracker* run = jig.Run.Current();
+    if (!run || jig.Run.IsSaved()) return;
     QStringList names;
     for (const TRunStep& step : run->Run().steps)
         names << step.name;
@@ -198,5 +199,5 @@ void TRunPanel::FailStepClick() {
                                                  QStringLiteral("Why did %1 fail?").arg(name),
                                                  QLineEdit::Normal, QString(), &ok);
     if (!ok) return;
-    StationRun().MarkFailed(static_cast<int>(names.indexOf(name)), reason);
+    jig.Run.MarkFailed(static_cast<int>(names.indexOf(name)), reason);
 }

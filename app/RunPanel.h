@@ -10,10 +10,14 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+struct TJig;
+
 class TRunPanel : public QFrame {
     Q_OBJECT
   public:
-    explicit TRunPanel(QWidget* parent = nullptr);
+    explicit TRunPanel(TJig& owner, QWidget* parent = nullptr);
+
+    TJig& jig;
 
     QLabel* Verdict;
     QLabel* Progress;

@@ -1,4 +1,5 @@
 #include "app/SET_Form.h"
+#include "app/StationJig.h"
 
 #include "data/Dat_unit.h"
 #include "app/MainForm.h"
@@ -17,14 +18,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-TSET_Form_Setup* SET_Form_Setup = nullptr;
 
 namespace {
 constexpr int ComPortItems = 4;
 constexpr int SmallestDevicesFontSize = 8;
 } // namespace
 
-TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
+TSET_Form_Setup::TSET_Form_Setup(TStationJig& owner, QWidget* parent) : QDialog(parent), jig(owner) {
     SetUpFixedDialog(this, QStringLiteral("Setup"), QSize(367, 300));
 
     SET_RadioGrp_ComPort = new QGroupBox(QStringLiteral("COM Port"), this);
@@ -77,7 +77,7 @@ TSET_Form_Setup::TSET_Form_Setup(QWidget* parent) : QDialog(parent) {
     // The dialog closes after either button's handler, even when reopening the port failed.
     connect(SET_BitBtn_OK, &QPushButton::clicked, this, [this] {
         RunReportingExceptions([this] { SET_BitBtn_OKClick(); });
-        if (MF_Form_MainForm) MF_Form_MainForm->ShowLinkStateOfClosedPort();
+        if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->ShowLinkStateOfClosedPort();
         accept();
     });
     connect(SET_BitBtn_Cancel, &QPushButton::clicked, this, [this] {
@@ -146,22 +146,22 @@ void TSET_Form_Setup::ShowDevices() {
 
 void TSET_Form_Setup::FormShow() {
     ShowDevices();
-    SetItemIndex(Dat.SettingsRecord.ComPortIndex);
-    SET_CheckBox_DebugMode->setChecked(Dat.DebugMode != 0);
+    SetItemIndex(jig.Dat.SettingsRecord.ComPortIndex);
+    SET_CheckBox_DebugMode->setChecked(jig.Dat.DebugMode != 0);
 }
 
 void TSET_Form_Setup::SET_CheckBox_DebugModeClick() {
     const bool on = SET_CheckBox_DebugMode->isChecked();
-    Dat.DebugMode = on ? 1 : 0;
-    if (MF_Form_MainForm) MF_Form_MainForm->SerialMonitor1->setVisible(on);
+    jig.Dat.DebugMode = on ? 1 : 0;
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->SerialMonitor1->setVisible(on);
 }
 
 void TSET_Form_Setup::SET_BitBtn_OKClick() {
-    Dat.SettingsRecord.ComPortIndex = ItemIndex();
-    if (COM_LVL0_Serial)
-        COM_LVL0_Serial->ApdComPort1->SetComNumber(PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex));
+    jig.Dat.SettingsRecord.ComPortIndex = ItemIndex();
+    if (jig.COM_LVL0_Serial)
+        jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(PortNumberFromIndex(jig.Dat.SettingsRecord.ComPortIndex));
 }
 
 void TSET_Form_Setup::SET_BitBtn_CancelClick() {
-    SetItemIndex(Dat.SettingsRecord.ComPortIndex);
+    SetItemIndex(jig.Dat.SettingsRecord.ComPortIndex);
 }

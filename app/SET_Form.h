@@ -10,10 +10,14 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
+class TStationJig;
+
 class TSET_Form_Setup : public QDialog {
     Q_OBJECT
   public:
-    explicit TSET_Form_Setup(QWidget* parent = nullptr);
+    explicit TSET_Form_Setup(TStationJig& owner, QWidget* parent = nullptr);
+
+    TStationJig& jig;
 
     QGroupBox* SET_RadioGrp_ComPort;
     QPushButton* SET_BitBtn_Cancel;
@@ -44,4 +48,3 @@ class TSET_Form_Setup : public QDialog {
     QButtonGroup* comPortItems;
 };
 
-extern TSET_Form_Setup* SET_Form_Setup;

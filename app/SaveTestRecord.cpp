@@ -1,9 +1,10 @@
 #include "app/SaveTestRecord.h"
 
 #include "app/MainForm.h"
+#include "app/StationJig.h"
 #include "app/RecordFolder.h"
 #include "app/RunPanel.h"
-#include "app/RunSession.h"
+#include "outcome/RunSession.h"
 #include "records/StationRecords.h"
 #include "app/TestRecord.h"
 #include "platform/MessageBoxes.h"
@@ -21,13 +22,8 @@ const char* const NoRunToSaveMessage =
     "No unit is under test: connect a unit and press Start, or choose its model, before saving.";
 
 namespace {
-TestRecordPrompts& Prompts() {
-    static TestRecordPrompts prompts;
-    return prompts;
-}
-
-std::optional<QString> AskSerialNumber(QWidget* parent, const QString& start, const QString& why) {
-    if (Prompts().askSerialNumber) return Prompts().askSerialNumber(parent);
+std::optional<QString> AskSerialNumber(TStationJig& jig, QWidget* parent, const QString& start, const QString& why) {
+    if (jig.Prompts.askSerialNumber) return jig.Prompts.askSerialNumber(parent);
     bool ok = false;
     const QString serial =
         QInputDialog::getText(parent, QStringLiteral("Save Test Record"),
@@ -36,19 +32,19 @@ std::optional<QString> AskSerialNumber(QWidget* parent, const QString& start, co
     return serial.trimmed();
 }
 
-QString AskFolder(QWidget* parent, const QString& start) {
-    if (Prompts().askFolder) return Prompts().askFolder(parent, start);
+QString AskFolder(TStationJig& jig, QWidget* parent, const QString& start) {
+    if (jig.Prompts.askFolder) return jig.Prompts.askFolder(parent, start);
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Folder for Test Records"), start);
 }
 
-bool ConfirmIncomplete(QWidget* parent, const QString& question) {
-    if (Prompts().confirmIncomplete) return Prompts().confirmIncomplete(parent, question);
+bool ConfirmIncomplete(TStationJig& jig, QWidget* parent, const QString& question) {
+    if (jig.Prompts.confirmIncomplete) return jig.Prompts.confirmIncomplete(parent, question);
     return QMessageBox::question(parent, QStringLiteral("Save Test Record"), question,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-UnsavedRunChoice AskUnsavedRun(QWidget* parent, const QString& question) {
-    if (Prompts().askUnsavedRun) return Prompts().askUnsavedRun(parent, question);
+UnsavedRunChoice AskUnsavedRun(TStationJig& jig, QWidget* parent, const QString& question) {
+    if (jig.Prompts.askUnsavedRun) return jig.Prompts.askUnsavedRun(parent, question);
     const auto answer = QMessageBox::question(parent, QStringLiteral("Unsaved Test Run"), question,
                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                               QMessageBox::Save);
@@ -61,22 +57,22 @@ bool SerialMatches(const QString& serial) {
     return SerialNumberMatches(StationRecords().Settings(), serial);
 }
 
-void ShowStatus(const QString& text) {
-    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(text);
+void ShowStatus(TStationJig& jig, const QString& text) {
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->MF_StatusBar->showMessage(text);
 }
 
 // The serial number of the run, asked for until it matches or the operator cancels.
-std::optional<QString> SerialNumberOfRun(QWidget* parent) {
-    QString serial = StationRun().Current()->Run().serialNumber.trimmed();
+std::optional<QString> SerialNumberOfRun(TStationJig& jig, QWidget* parent) {
+    QString serial = jig.Run.Current()->Run().serialNumber.trimmed();
     if (SerialMatches(serial)) return serial;
     const QString pattern = StationRecords().Settings().serialPattern;
     QString why = QStringLiteral("Scan or type the unit's serial number.");
     for (int tries = 0; tries < 3; ++tries) {
-        const std::optional<QString> answer = AskSerialNumber(parent, serial, why);
+        const std::optional<QString> answer = AskSerialNumber(jig, parent, serial, why);
         if (!answer) return std::nullopt;
         serial = answer->trimmed();
         if (SerialMatches(serial)) {
-            StationRun().SetSerialNumber(serial);
+            jig.Run.SetSerialNumber(serial);
             return serial;
         }
         why = QStringLiteral("\"%1\" is not a serial number of this line (%2).").arg(serial, pattern);
@@ -87,20 +83,17 @@ std::optional<QString> SerialNumberOfRun(QWidget* parent) {
 }
 } // namespace
 
-void SetTestRecordPrompts(TestRecordPrompts prompts) {
-    Prompts() = std::move(prompts);
-}
 
-bool SaveTestRecordInteractive(QWidget* parent) {
-    const TRunTracker* current = StationRun().Current();
+bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
+    const TRunTracker* current = jig.Run.Current();
     if (!current) {
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(NoRunToSaveMessage));
         return false;
     }
-    if (!SerialNumberOfRun(parent)) return false;
-    std::optional<TRunTracker> finished = StationRun().FinishedCopy();
+    if (!SerialNumberOfRun(jig, parent)) return false;
+    std::optional<TRunTracker> finished = jig.Run.FinishedCopy();
     TRun run = finished->Run();
-    if (VerdictOf(run) == Verdict::Incomplete && !StationRun().IsSaved()) {
+    if (VerdictOf(run) == Verdict::Incomplete && !jig.Run.IsSaved()) {
         int untested = 0;
         for (const TRunStep& step : run.steps)
             untested += step.result == StepResult::Untested;
@@ -108,19 +101,19 @@ bool SaveTestRecordInteractive(QWidget* parent) {
             QStringLiteral(
                 "%1 step(s) of this run are not tested: its verdict is INCOMPLETE.\nSave it anyway?")
                 .arg(untested);
-        if (!ConfirmIncomplete(parent, question)) return false;
+        if (!ConfirmIncomplete(jig, parent, question)) return false;
     }
-    if (StationRun().IsSaved()) run = current->Run(); // saved before: the same run, stored once
+    if (jig.Run.IsSaved()) run = current->Run(); // saved before: the same run, stored once
 
     QString folder = RememberedRecordFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        folder = AskFolder(parent, folder.isEmpty() ? QDir::currentPath() : folder);
+        folder = AskFolder(jig, parent, folder.isEmpty() ? QDir::currentPath() : folder);
         if (folder.isEmpty()) return false;
         RememberRecordFolder(folder);
     }
 
     // The files first, whole or not at all; then the database, the record the line relies on.
-    const TTestRecordSaved saved = SaveTestRecord(BuildTestRecord(run), folder);
+    const TTestRecordSaved saved = SaveTestRecord(BuildTestRecord(jig, run), folder);
     if (!saved.ok) {
         ForgetRecordFolder();
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
@@ -135,22 +128,22 @@ bool SaveTestRecordInteractive(QWidget* parent) {
                            .arg(QDir::toNativeSeparators(saved.jsonPath), error));
         return false;
     }
-    if (!StationRun().IsSaved()) StationRun().Saved(*finished);
-    ShowStatus(QStringLiteral("Test record saved (%1): %2. %3")
+    if (!jig.Run.IsSaved()) jig.Run.Saved(*finished);
+    ShowStatus(jig, QStringLiteral("Test record saved (%1): %2. %3")
                    .arg(QString::fromLatin1(VerdictName(VerdictOf(run))),
                         QDir::toNativeSeparators(saved.jsonPath), StationRecords().Status()));
     return true;
 }
 
-bool SettleUnsavedRun(QWidget* parent) {
-    if (!StationRun().HasUnsavedResults()) return true;
-    const TRun& run = StationRun().Current()->Run();
+bool SettleUnsavedRun(TStationJig& jig, QWidget* parent) {
+    if (!jig.Run.HasUnsavedResults()) return true;
+    const TRun& run = jig.Run.Current()->Run();
     const QString question =
         QStringLiteral("The run of this %1 (%2) is not saved.\nSave it before you go on?")
             .arg(run.model, QString::fromLatin1(VerdictName(VerdictOf(run))));
-    switch (AskUnsavedRun(parent, question)) {
-    case UnsavedRunChoice::Save: return SaveTestRecordInteractive(parent);
-    case UnsavedRunChoice::Discard: StationRun().Discard(); return true;
+    switch (AskUnsavedRun(jig, parent, question)) {
+    case UnsavedRunChoice::Save: return SaveTestRecordInteractive(jig, parent);
+    case UnsavedRunChoice::Discard: jig.Run.Discard(); return true;
     case UnsavedRunChoice::Cancel: break;
     }
     return false;

@@ -9,12 +9,14 @@
 #include <functional>
 #include <optional>
 
+class TStationJig;
+
 class QWidget;
 
 enum class UnsavedRunChoice { Save, Discard, Cancel };
 
-// What the operator is asked. Tests put their own answers in place of the dialogs; an empty
-// function brings that dialog back.
+// What the operator is asked, one set per jig (TStationJig::Prompts). Tests put their own answers
+// in place of the dialogs; an empty function brings that dialog back.
 struct TestRecordPrompts {
     // The serial number, starting from the run's; nullopt when the operator cancelled.
     std::function<std::optional<QString>(QWidget* parent)> askSerialNumber;
@@ -25,7 +27,6 @@ struct TestRecordPrompts {
     // What to do with a run that has results and is not saved, before leaving it.
     std::function<UnsavedRunChoice(QWidget* parent, const QString& question)> askUnsavedRun;
 };
-void SetTestRecordPrompts(TestRecordPrompts prompts);
 
 extern const char* const TestRecordNotSavedMessage;
 extern const char* const NoRunToSaveMessage;
@@ -33,8 +34,8 @@ extern const char* const NoRunToSaveMessage;
 // The whole command; true when the run was saved. Success is told in the main window's status
 // bar; a failure in a message box (after a failed export the folder is forgotten, so that the
 // next record asks for one again).
-bool SaveTestRecordInteractive(QWidget* parent);
+bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent);
 
 // Before the run is left (File, Exit, closing the window, another model): with an unsaved run
 // that has results, asks to save, discard or cancel. True when the station may go on.
-bool SettleUnsavedRun(QWidget* parent);
+bool SettleUnsavedRun(TStationJig& jig, QWidget* parent);

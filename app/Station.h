@@ -1,11 +1,11 @@
 #pragma once
 // Start-up and shutdown of the station.
 
-// Creates the long-lived objects in start-up order through their global pointers: the serial
-// data module, the main window (which loads the settings), the hidden serial monitor, and the
-// Birch, Cedar and Larch panels, visible and maximised. Installs the seams between the layers.
-void CreateStation();
-// Destroys what CreateStation made (and the Aspen panel) and clears the global pointers.
+class TStationJig;
+
+// Makes the station's first jig with its windows in start-up order (app/StationJig.h).
+TStationJig& CreateStation();
+// Destroys what CreateStation made (the Aspen panel too) and forgets the records connection.
 void DestroyStation();
 
 // The whole run of the station in the application object that exists: refuses a second copy,

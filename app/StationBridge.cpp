@@ -3,6 +3,7 @@
 #include "app/PortReconnect.h"
 
 #include "app/MainForm.h"
+#include "app/StationJig.h"
 #include "monitor/MON_Form.h"
 #include "platform/MessageBoxes.h"
 
@@ -14,7 +15,7 @@ const char* const WrongComPortMessage = "Wrong COM Port specified. \nPlease chan
 const char* const PortBackStatusText = "The serial port is open again; the link has been reset.";
 const char* const PortLostLinkText = "Port Lost - Reopening";
 
-StationBridge::StationBridge() = default;
+StationBridge::StationBridge(TStationJig& owner) : jig(owner) {}
 StationBridge::~StationBridge() = default;
 
 bool StationBridge::Reconnecting() const {
@@ -26,18 +27,19 @@ int StationBridge::ReconnectAttempts() const {
 }
 
 void StationBridge::MonitorAddTraceLine(const char* line, bool sent) {
-    ::MonitorAddTraceLine(line, sent ? TraceDirection::Sent : TraceDirection::Received);
+    if (jig.MON_Form_Monitor)
+        jig.MON_Form_Monitor->MonitorAddTraceLine(line, sent ? TraceDirection::Sent : TraceDirection::Received);
 }
 void StationBridge::MonitorSetLinkText(const char* text) {
-    ::MonitorSetLinkText(text);
-    if (MF_Form_MainForm) MF_Form_MainForm->ShowLinkState(QString::fromLatin1(text));
+    if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->MonitorSetLinkText(QString::fromLatin1(text));
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->ShowLinkState(QString::fromLatin1(text));
 }
 void StationBridge::Beep() {
     QApplication::beep();
 }
 void StationBridge::MessageLost(const char* what) {
     Beep();
-    if (MF_Form_MainForm) MF_Form_MainForm->MF_Label_Notice->setText(QString::fromUtf8(what));
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->MF_Label_Notice->setText(QString::fromUtf8(what));
 }
 void StationBridge::ShowWrongComPortMessage() {
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage));
@@ -45,18 +47,18 @@ void StationBridge::ShowWrongComPortMessage() {
 
 void StationBridge::SerialPortLost(const char* what) {
     const QString text = QString::fromUtf8(what);
-    if (MF_Form_MainForm) MF_Form_MainForm->MF_StatusBar->showMessage(text.section(QLatin1Char('\n'), 0, 0));
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->MF_StatusBar->showMessage(text.section(QLatin1Char('\n'), 0, 0));
     MonitorSetLinkText(PortLostLinkText); // the monitor and the status bar's link field
     if (!reconnect) {
-        reconnect = std::make_unique<PortReconnect>();
+        reconnect = std::make_unique<PortReconnect>(jig);
         reconnect->OnReconnected = [this] {
             lostPortBox.Dismiss();
-            if (MF_Form_MainForm)
-                MF_Form_MainForm->MF_StatusBar->showMessage(QString::fromLatin1(PortBackStatusText));
+            if (jig.MF_Form_MainForm)
+                jig.MF_Form_MainForm->MF_StatusBar->showMessage(QString::fromLatin1(PortBackStatusText));
         };
         // Stopped by the operator: what the box promised no longer holds.
         reconnect->OnStopped = [this] { lostPortBox.Dismiss(); };
     }
     reconnect->Begin();
-    lostPortBox.Show(MessageKind::Error, QStringLiteral("Error"), text, MF_Form_MainForm);
+    lostPortBox.Show(MessageKind::Error, QStringLiteral("Error"), text, jig.MF_Form_MainForm);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The station's side of the stack's upward calls: trace lines and the link text to the serial
-// monitor, the beep and the operator's port messages.
+// One jig's side of the stack's upward calls: trace lines and the link text to its serial
+// monitor and main window, the beep and the operator's port messages.
 #include "comms/StationUpcalls.h"
 #include "platform/StandingMessageBox.h"
 
 #include <memory>
 
 class PortReconnect;
+class TStationJig;
 
 class StationBridge : public StationUpcalls {
   public:
@@ -16,7 +17,7 @@ class StationBridge : public StationUpcalls {
     // The beep of a full link reset, and what in the main window's status bar until Clear.
     void MessageLost(const char* what) override;
     void ShowWrongComPortMessage() override;
-    StationBridge();
+    explicit StationBridge(TStationJig& owner);
     ~StationBridge() override;
     // The main window's status text, the monitor's link text and one box that stays up without
     // stopping the station: the port has been closed; the station opens it again by itself as
@@ -29,6 +30,7 @@ class StationBridge : public StationUpcalls {
     const StandingMessageBox& LostPortBox() const { return lostPortBox; }
 
   private:
+    TStationJig& jig;
     // Made at the first loss, when the application object surely exists.
     std::unique_ptr<PortReconnect> reconnect;
     StandingMessageBox lostPortBox;

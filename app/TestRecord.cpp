@@ -2,9 +2,9 @@
 
 #include "app/ABO_Form.h"
 #include "data/Dat_unit.h"
-#include "app/FormsPanelView.h"
+#include "app/StationJig.h"
+#include "decoders/ModelKeys.h"
 #include "outcome/ModelSteps.h"
-#include "panels/KeyCoverage.h"
 #include "decoders/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
@@ -29,17 +29,17 @@ constexpr int MaxSerialInFileName = 64;
 
 struct TModelKeys {
     QString name;
-    const std::vector<TKeyShape>* shapes;
+    std::span<const int> cells;
     const char* (*keyName)(int);
 };
 
 TModelKeys KeysOf(int model) {
     switch (model) {
-    case ModelAspen: return {QStringLiteral("Aspen"), KeyShapesOf(model), AspenKeyName};
-    case ModelBirch: return {QStringLiteral("Birch"), KeyShapesOf(model), BirchKeyName};
-    case ModelCedar: return {QStringLiteral("Cedar"), KeyShapesOf(model), CedarKeyName};
-    case ModelLarch: return {QStringLiteral("Larch"), KeyShapesOf(model), LarchKeyName};
-    default: return {QString(), nullptr, nullptr};
+    case ModelAspen: return {QStringLiteral("Aspen"), ModelKeyCells(model), AspenKeyName};
+    case ModelBirch: return {QStringLiteral("Birch"), ModelKeyCells(model), BirchKeyName};
+    case ModelCedar: return {QStringLiteral("Cedar"), ModelKeyCells(model), CedarKeyName};
+    case ModelLarch: return {QStringLiteral("Larch"), ModelKeyCells(model), LarchKeyName};
+    default: return {QString(), {}, nullptr};
     }
 }
 
@@ -53,11 +53,11 @@ QString ResultName(int value) {
     }
 }
 
-QString UnitVersion() {
-    if (Rxfunc.IdentityModel == ModelNone || Rxfunc.IdentityModel != Dat.SelectedModel) return {};
+QString UnitVersion(TStationJig& jig) {
+    if (jig.Rxfunc.IdentityModel == ModelNone || jig.Rxfunc.IdentityModel != jig.Dat.SelectedModel) return {};
     // As the panels show it: the Larch's minor number always in two digits.
-    const char* format = Rxfunc.IdentityModel == ModelLarch ? "V%d.%02d" : "V%d.%d";
-    return QString::asprintf(format, Rxfunc.IdentityMajor, Rxfunc.IdentityMinor);
+    const char* format = jig.Rxfunc.IdentityModel == ModelLarch ? "V%d.%02d" : "V%d.%d";
+    return QString::asprintf(format, jig.Rxfunc.IdentityMajor, jig.Rxfunc.IdentityMinor);
 }
 
 QString TimeText(const QDateTime& when) {
@@ -80,37 +80,34 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error) {
 }
 
 // The record of the unit under test as the station stands now; the run fills in the rest.
-TTestRecord StationRecordNow(const QString& serialNumber, const QDateTime& when) {
+TTestRecord StationRecordNow(TStationJig& jig, const QString& serialNumber, const QDateTime& when) {
     TTestRecord record;
     record.when = when;
     record.serialNumber = serialNumber;
     record.stationVersion = QString::fromLatin1(StationVersion);
-    const TModelKeys keys = KeysOf(Dat.SelectedModel);
+    const TModelKeys keys = KeysOf(jig.Dat.SelectedModel);
     record.model = keys.name;
-    record.unitVersion = UnitVersion();
-    if (keys.shapes) {
-        std::vector<int> cells;
-        for (const TKeyShape& shape : *keys.shapes)
-            if (shape.cell >= 0 && shape.cell < KeyResultCells) cells.push_back(shape.cell);
-        std::sort(cells.begin(), cells.end());
-        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-        for (int cell : cells) {
-            const char* name = keys.keyName(cell);
-            record.keys.push_back(
-                {cell, name ? QString::fromLatin1(name).trimmed() : QStringLiteral("Key %1").arg(cell),
-                 ResultName(Dat.KeyResults[cell])});
-        }
-        record.keysSeenWorking = KeysSeenWorking(*keys.shapes);
+    record.unitVersion = UnitVersion(jig);
+    std::vector<int> cells;
+    for (int cell : keys.cells)
+        if (cell >= 0 && cell < KeyResultCells) cells.push_back(cell);
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    for (int cell : cells) {
+        const char* name = keys.keyName(cell);
+        record.keys.push_back({cell, name ? QString::fromLatin1(name).trimmed() : QStringLiteral("Key %1").arg(cell),
+                               ResultName(jig.Dat.KeyResults[cell])});
+        if (jig.Dat.KeyResults[cell] == 2) ++record.keysSeenWorking;
     }
-    if (Dat.SelectedModel == ModelLarch && TLarch_Form_Main)
-        record.readResult = TLarch_Form_Main->TLarch_Label_ReadResult->text();
+    if (jig.Dat.SelectedModel == ModelLarch && jig.TLarch_Form_Main)
+        record.readResult = jig.TLarch_Form_Main->TLarch_Label_ReadResult->text();
     return record;
 }
 } // namespace
 
-TTestRecord BuildTestRecord(const TRun& run) {
+TTestRecord BuildTestRecord(TStationJig& jig, const TRun& run) {
     TTestRecord record =
-        StationRecordNow(run.serialNumber, run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
+        StationRecordNow(jig, run.serialNumber, run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
     record.run = run;
     record.unitVersion = run.unitVersion;
     record.keysSeenWorking = 0;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class TStationJig;
+
 constexpr const char* TestRecordCsvFileName = "test-records.csv";
 
 struct TTestRecordKey {
@@ -35,7 +37,7 @@ struct TTestRecord {
 
 // The record of a finished run: what the station shows, with a key counted released only once
 // this run saw it released, and the EEPROM field the value this run read back.
-TTestRecord BuildTestRecord(const TRun& run);
+TTestRecord BuildTestRecord(TStationJig& jig, const TRun& run);
 
 QByteArray TestRecordJson(const TTestRecord& record);
 QByteArray TestRecordCsvHeader();

@@ -43,7 +43,7 @@ const std::vector<uint8_t> KeyEcho = Hex("16 04 05 01 00 00 A9 01 01 00 0F 66 4B
 void BM_SendLongFrame(benchmark::State& state) {
     StackFixture stack;
     for (auto _ : state) {
-        SendLongFrame(KeyEcho.data());
+        SendLongFrame(jig, KeyEcho.data());
         stack.port->written.clear();
         stack.upcalls.traceLines.clear();
     }
@@ -58,7 +58,7 @@ std::vector<uint8_t> TypicalStream() {
     StackFixture stack;
     const char* messages[] = {"0B 04 03 01 00 00 C1 00 00 00 02 05 00", "04 02 04 01 00",
                               "0B 04 04 01 00 00 C1 00 00 00 02 05 01", "04 01 0E 01 01"};
-    for (int i = 0; i < 64; ++i) SendLongFrame(Hex(messages[i % 4]).data());
+    for (int i = 0; i < 64; ++i) SendLongFrame(jig, Hex(messages[i % 4]).data());
     return stack.port->written;
 }
 
@@ -66,16 +66,16 @@ void BM_ReceiveLongFrames(benchmark::State& state) {
     const std::vector<uint8_t> stream = TypicalStream();
     StackFixture stack;
     stack.port->Open();
-    ComLvl00.FrameHandler = &NoLink;
+    jig.ComLvl00.FrameHandler = &NoLink;
     InstallUpcalls(nullptr);
     uint64_t frames = 0;
     for (auto _ : state) {
-        const uint32_t before = ComLvl00.Stats.FramesReceived;
+        const uint32_t before = jig.ComLvl00.Stats.FramesReceived;
         for (size_t at = 0; at < stream.size(); at += 256) {
             const size_t n = std::min<size_t>(256, stream.size() - at);
-            ReceiveBytesAndDrain(stream.data() + at, static_cast<int>(n), false);
+            ReceiveBytesAndDrain(jig, stream.data() + at, static_cast<int>(n), false);
         }
-        frames += ComLvl00.Stats.FramesReceived - before;
+        frames += jig.ComLvl00.Stats.FramesReceived - before;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
     state.SetItemsProcessed(static_cast<int64_t>(frames));
@@ -91,13 +91,13 @@ void BM_ReceiveHeadFrames(benchmark::State& state) {
     }
     StackFixture stack;
     stack.port->Open();
-    ComLvl00.FrameHandler = &NoLink;
+    jig.ComLvl00.FrameHandler = &NoLink;
     InstallUpcalls(nullptr);
     uint64_t frames = 0;
     for (auto _ : state) {
-        const uint32_t before = ComLvl00.Stats.FramesReceived;
-        ReceiveBytesAndDrain(stream.data(), static_cast<int>(stream.size()), true);
-        frames += ComLvl00.Stats.FramesReceived - before;
+        const uint32_t before = jig.ComLvl00.Stats.FramesReceived;
+        ReceiveBytesAndDrain(jig, stream.data(), static_cast<int>(stream.size()), true);
+        frames += jig.ComLvl00.Stats.FramesReceived - before;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
     state.SetItemsProcessed(static_cast<int64_t>(frames));

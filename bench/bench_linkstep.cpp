@@ -59,35 +59,35 @@ class LarchStation {
     LarchStation() {
         Rxfunc = TRxfuncUnit{};
         InstallUpcalls(&bridge);
-        MON_Form_Monitor = new TMON_Form_Monitor();
+        jig.MON_Form_Monitor = new TMON_Form_Monitor();
         area = std::make_unique<QMdiArea>();
         area->resize(800, 520);
-        TLarch_Form_Main = new TTLarch_Form_Main();
-        area->addSubWindow(TLarch_Form_Main, TTLarch_Form_Main::SubWindowFlags());
+        jig.TLarch_Form_Main = new TTLarch_Form_Main();
+        area->addSubWindow(jig.TLarch_Form_Main, TTLarch_Form_Main::SubWindowFlags());
         area->show();
-        ShowMaximisedChild(TLarch_Form_Main);
-        for (const TKeyShape& key : TLarch_Form_Main->KeyShapes)
+        ShowMaximisedChild(jig.TLarch_Form_Main);
+        for (const TKeyShape& key : jig.TLarch_Form_Main->KeyShapes)
             key.shape->installEventFilter(&paints);
         QCoreApplication::processEvents();
 
-        SetSelectedModel(ModelLarch);
+        SetSelectedModel(jig, ModelLarch);
         stack.port->Open();
-        InitLinkSequence();
-        ComLvl1.LinkState = LinkEstablished;
-        ComLvl1.SendCredit = 1;
+        InitLinkSequence(jig);
+        jig.ComLvl1.LinkState = LinkEstablished;
+        jig.ComLvl1.SendCredit = 1;
     }
     ~LarchStation() {
         InstallUpcalls(nullptr);
         area.reset(); // takes the panel with it
-        TLarch_Form_Main = nullptr;
-        delete MON_Form_Monitor;
-        MON_Form_Monitor = nullptr;
+        jig.TLarch_Form_Main = nullptr;
+        delete jig.MON_Form_Monitor;
+        jig.MON_Form_Monitor = nullptr;
     }
     LarchStation(const LarchStation&) = delete;
     LarchStation& operator=(const LarchStation&) = delete;
 
     void Feed(const std::vector<uint8_t>& line) {
-        ReceiveBytesAndDrain(line.data(), static_cast<int>(line.size()), false);
+        ReceiveBytesAndDrain(jig, line.data(), static_cast<int>(line.size()), false);
     }
 
     StackFixture stack; // installs its recorder; replaced by the bridge above
@@ -99,7 +99,7 @@ class LarchStation {
 constexpr std::array<uint8_t, 8> PlainKeys = {2, 3, 4, 5, 6, 7, 8, 9};
 
 TShape* ShapeOfCell(int cell) {
-    for (const TKeyShape& key : TLarch_Form_Main->KeyShapes)
+    for (const TKeyShape& key : jig.TLarch_Form_Main->KeyShapes)
         if (key.cell == cell) return key.shape;
     return nullptr;
 }
@@ -116,7 +116,7 @@ void BM_LinkStepKeyReport(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const uint8_t key = PlainKeys[k++ % PlainKeys.size()];
-        const std::vector<uint8_t> report = KeyReportTransfer(ComLvl1.NextRecvSeq, key, 0);
+        const std::vector<uint8_t> report = KeyReportTransfer(jig.ComLvl1.NextRecvSeq, key, 0);
         station.stack.port->written.clear();
         const int paintsBefore = station.paints.paints;
         state.ResumeTiming();
@@ -128,8 +128,8 @@ void BM_LinkStepKeyReport(benchmark::State& state) {
         timedPaints += station.paints.paints - paintsBefore;
         echoBytes += static_cast<int64_t>(station.stack.port->written.size());
         // The unit acknowledges the echo and grants credit again; the key goes back to green.
-        station.Feed(UnitAcknowledge(ComLvl1.NextSendSeq));
-        Dat.KeyResults[key] = 2;
+        station.Feed(UnitAcknowledge(jig.ComLvl1.NextSendSeq));
+        jig.Dat.KeyResults[key] = 2;
         if (TShape* shape = ShapeOfCell(key)) shape->setBrushColor(KeyColours[2]);
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -139,7 +139,7 @@ void BM_LinkStepKeyReport(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(echoBytes) / static_cast<double>(state.iterations()));
     state.counters["timed_paints"] =
         benchmark::Counter(static_cast<double>(timedPaints) / static_cast<double>(state.iterations()));
-    state.counters["resets"] = static_cast<double>(ComLvl1.Stats.FullLinkResets);
+    state.counters["resets"] = static_cast<double>(jig.ComLvl1.Stats.FullLinkResets);
 }
 BENCHMARK(BM_LinkStepKeyReport)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+struct TLinkJig;
+
 constexpr uint8_t SYN = 0x16;
 constexpr uint8_t DLE = 0x10;
 constexpr uint8_t STX = 0x02;
@@ -24,8 +26,10 @@ constexpr int TraceLineSize = 3 * 255 + 8 + 1;
 
 class TCOM_LVL0_Serial {
   public:
-    TCOM_LVL0_Serial(std::unique_ptr<SerialPortComponent> port, std::unique_ptr<LinkTimer> linkEstablish,
-                     std::unique_ptr<LinkTimer> retry, std::unique_ptr<LinkTimer> activity);
+    // The port and the timers call back into jig, whose module this is.
+    TCOM_LVL0_Serial(TLinkJig& jig, std::unique_ptr<SerialPortComponent> port,
+                     std::unique_ptr<LinkTimer> linkEstablish, std::unique_ptr<LinkTimer> retry,
+                     std::unique_ptr<LinkTimer> activity);
     ~TCOM_LVL0_Serial();
     TCOM_LVL0_Serial(const TCOM_LVL0_Serial&) = delete;
     TCOM_LVL0_Serial& operator=(const TCOM_LVL0_Serial&) = delete;
@@ -42,17 +46,17 @@ class TCOM_LVL0_Serial {
     void RetryTimerTimer();
     void ActivityTimerTimer();
     void ApdComPort1TriggerAvail(int count);
-};
 
-// The one serial data module, made at start-up before the main window.
-extern TCOM_LVL0_Serial* COM_LVL0_Serial;
+  private:
+    TLinkJig& jig;
+};
 
 // Opens the port with the given COM number (the settings' ComPortIndex + 1, applied again at
 // every Start) with the timers enabled. A port held by another program shows the operator's
 // message and gives false; any other failure propagates as PortOpenError.
-bool OpenSerialPort(uint16_t portNumber);
-void CloseSerialPort();
-bool SerialPortIsOpen();
+bool OpenSerialPort(TLinkJig& jig, uint16_t portNumber);
+void CloseSerialPort(TLinkJig& jig);
+bool SerialPortIsOpen(TLinkJig& jig);
 
 enum class LongRxState : uint8_t { Hunt, GotSyn, GotDle, Data, DataDle, Check1, Check2 };
 enum class HeadRxState : uint8_t { Hunt, GotSyn, GotDle, Kind, Data1, Data2, Sum };
@@ -92,35 +96,34 @@ struct TComLvl00State {
     TComLvl00Stats Stats;
 
     // Run once per drained frame; the link step in production, a recorder in some tests.
-    void (*FrameHandler)() = nullptr;
+    void (*FrameHandler)(TLinkJig& jig) = nullptr;
 
     // The receiver and link of the model under test.
     const TFrameFormat* Format = &LongFrames;
 };
 
-extern TComLvl00State ComLvl00;
 
 // CRC-16/USB: polynomial 0x8005 reflected, preset 0xFFFF, complemented at the end.
 uint16_t FrameCheckFeed(uint16_t reg, uint8_t byte);
 uint16_t FrameCheck(const uint8_t* data, int n);
 uint8_t HeadChecksum(uint8_t d1, uint8_t d2);
 
-// Frame a length-prefixed message and write it to the port byte by byte, then trace it. A
+// Frame a length-prefixed message and hand it to the port in one call, then trace it. A
 // message whose frame would not fit the transmit frame buffer is refused whole: nothing is
 // written, it is counted, and false is returned.
-bool SendLongFrame(const uint8_t* message);
-bool SendShortFrame(const uint8_t* message);
+bool SendLongFrame(TLinkJig& jig, const uint8_t* message);
+bool SendShortFrame(TLinkJig& jig, const uint8_t* message);
 
 // The trace line of a length-prefixed byte run, handed to the serial monitor.
-void TraceFrame(const uint8_t* bytes, bool sent);
+void TraceFrame(TLinkJig& jig, const uint8_t* bytes, bool sent);
 // Builds the trace line into out (TraceLineSize chars) and returns its length.
 int BuildTraceLine(const uint8_t* bytes, bool sent, char* out);
 
-void ReceiveLongFrameByte(uint8_t b);
-void ReceiveShortFrameByte(uint8_t b);
+void ReceiveLongFrameByte(TLinkJig& jig, uint8_t b);
+void ReceiveShortFrameByte(TLinkJig& jig, uint8_t b);
 // Drains every complete frame into CurrentFrame, traces it and runs FrameHandler (LinkStep when
 // none is set); stops early when a handler reset the ring.
-void DrainReceivedFrames();
+void DrainReceivedFrames(TLinkJig& jig);
 // Feeds a batch to the long or the head receiver, then drains.
-void ReceiveBytesAndDrain(const uint8_t* bytes, int n, bool head);
-void ResetReceiveState();
+void ReceiveBytesAndDrain(TLinkJig& jig, const uint8_t* bytes, int n, bool head);
+void ResetReceiveState(TLinkJig& jig);

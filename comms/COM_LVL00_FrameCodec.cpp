@@ -1,4 +1,5 @@
 #include "comms/COM_LVL00.h"
+#include "comms/LinkJig.h"
 #include "comms/StationUpcalls.h"
 
 #include <array>
@@ -16,8 +17,8 @@ constexpr std::array<uint16_t, 256> MakeFrameCheckTable() {
 }
 constexpr std::array<uint16_t, 256> FrameCheckTable = MakeFrameCheckTable();
 
-void WriteFrame(int length) {
-    COM_LVL0_Serial->ApdComPort1->PutFrame(ComLvl00.TransmitFrameBuffer, length);
+void WriteFrame(TLinkJig& jig, int length) {
+    jig.COM_LVL0_Serial->ApdComPort1->PutFrame(jig.ComLvl00.TransmitFrameBuffer, length);
 }
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
@@ -38,16 +39,16 @@ uint8_t HeadChecksum(uint8_t d1, uint8_t d2) {
     return static_cast<uint8_t>(SYN + DLE + STX + HeadDataFrame + d1 + d2);
 }
 
-bool SendLongFrame(const uint8_t* message) {
+bool SendLongFrame(TLinkJig& jig, const uint8_t* message) {
     const int n = message[0];
     int doubled = 0;
     for (int i = 1; i <= n; ++i)
         doubled += message[i] == DLE;
     if (3 + n + doubled + 4 > TransmitFrameBufferSize) {
-        ++ComLvl00.Stats.FramesRefusedTooLong;
+        ++jig.ComLvl00.Stats.FramesRefusedTooLong;
         return false;
     }
-    uint8_t* buf = ComLvl00.TransmitFrameBuffer;
+    uint8_t* buf = jig.ComLvl00.TransmitFrameBuffer;
     buf[0] = SYN;
     buf[1] = DLE;
     buf[2] = STX;
@@ -63,27 +64,27 @@ bool SendLongFrame(const uint8_t* message) {
     buf[p + 1] = ETX;
     reg = FrameCheckFeed(FrameCheckFeed(reg, DLE), ETX);
     reg ^= 0xFFFF;
-    ComLvl00.TransmitFrameCheck = reg;
+    jig.ComLvl00.TransmitFrameCheck = reg;
     buf[p + 2] = static_cast<uint8_t>(reg & 0xFF);
     buf[p + 3] = static_cast<uint8_t>(reg >> 8);
-    WriteFrame(p + 4);
+    WriteFrame(jig, p + 4);
 
     // The trace shows the data field as sent, doubling included; it is at most 249 bytes.
     uint8_t shown[TransmitFrameBufferSize];
     shown[0] = static_cast<uint8_t>(p - 3);
     for (int i = 3; i < p; ++i)
         shown[i - 2] = buf[i];
-    TraceFrame(shown, true);
+    TraceFrame(jig, shown, true);
     return true;
 }
 
-bool SendShortFrame(const uint8_t* message) {
+bool SendShortFrame(TLinkJig& jig, const uint8_t* message) {
     const int n = message[0];
     if (3 + n + 1 > TransmitFrameBufferSize) {
-        ++ComLvl00.Stats.FramesRefusedTooLong;
+        ++jig.ComLvl00.Stats.FramesRefusedTooLong;
         return false;
     }
-    uint8_t* buf = ComLvl00.TransmitFrameBuffer;
+    uint8_t* buf = jig.ComLvl00.TransmitFrameBuffer;
     buf[0] = SYN;
     buf[1] = DLE;
     buf[2] = STX;
@@ -98,13 +99,13 @@ bool SendShortFrame(const uint8_t* message) {
             sum += message[i];
         buf[length++] = static_cast<uint8_t>(sum & 0xFF);
     }
-    WriteFrame(length);
+    WriteFrame(jig, length);
 
     uint8_t shown[TransmitFrameBufferSize];
     shown[0] = static_cast<uint8_t>(length - 3);
     for (int i = 3; i < length; ++i)
         shown[i - 2] = buf[i];
-    TraceFrame(shown, true);
+    TraceFrame(jig, shown, true);
     return true;
 }
 
@@ -133,8 +134,8 @@ int BuildTraceLine(const uint8_t* bytes, bool sent, char* out) {
     return p;
 }
 
-void TraceFrame(const uint8_t* bytes, bool sent) {
+void TraceFrame(TLinkJig& jig, const uint8_t* bytes, bool sent) {
     char line[TraceLineSize];
     BuildTraceLine(bytes, sent, line);
-    Upcalls().MonitorAddTraceLine(line, sent);
+    jig.Upcalls().MonitorAddTraceLine(line, sent);
 }

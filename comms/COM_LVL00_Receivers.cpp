@@ -1,10 +1,10 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "comms/LinkJig.h"
 
 #include <cstring>
 
 namespace {
-TComLvl00State& S = ComLvl00;
 
 int RingNext(int pos) {
     return (pos + 1) % RxFrameRingSize;
@@ -14,26 +14,26 @@ int RingPrev(int pos) {
 }
 
 // Bytes held by complete entries not yet drained.
-int UndrainedBytes() {
+int UndrainedBytes(TComLvl00State& S) {
     if (S.RxFrameCount == 0) return 0;
     const int used = (S.RingMark - S.RingReadPos + RxFrameRingSize) % RxFrameRingSize;
     return used == 0 ? RxFrameRingSize : used;
 }
 
 // Bytes of the entry being built, its length byte included.
-int InProgressBytes() {
+int InProgressBytes(TComLvl00State& S) {
     return (S.RingWritePos - S.RingMark + RxFrameRingSize) % RxFrameRingSize;
 }
 
 // Starts a new entry at RingMark. Its length byte is cleared only where that place is free.
-void BeginEntry() {
-    if (UndrainedBytes() < RxFrameRingSize) S.RxFrameRing[S.RingMark] = 0;
+void BeginEntry(TComLvl00State& S) {
+    if (UndrainedBytes(S) < RxFrameRingSize) S.RxFrameRing[S.RingMark] = 0;
     S.RingWritePos = RingNext(S.RingMark);
 }
 
 // Stores one byte of the frame being received; false when it would reach an undrained entry.
-bool RingStore(uint8_t b) {
-    if (UndrainedBytes() + InProgressBytes() + 1 > RxFrameRingSize) {
+bool RingStore(TComLvl00State& S, uint8_t b) {
+    if (UndrainedBytes(S) + InProgressBytes(S) + 1 > RxFrameRingSize) {
         ++S.Stats.RingFull;
         return false;
     }
@@ -42,26 +42,27 @@ bool RingStore(uint8_t b) {
     return true;
 }
 
-void CompleteEntry(int length) {
+void CompleteEntry(TComLvl00State& S, int length) {
     S.RxFrameRing[S.RingMark] = static_cast<uint8_t>(length);
     S.RingMark = S.RingWritePos;
     ++S.RxFrameCount;
     ++S.Stats.FramesReceived;
 }
 
-void HuntByte(uint8_t b, LongRxState& next) {
+void HuntByte(TComLvl00State& S, uint8_t b, LongRxState& next) {
     S.ReceiveFrameCheck = 0xFFFF;
     S.RxByteCount = 0;
-    BeginEntry();
+    BeginEntry(S);
     next = b == SYN ? LongRxState::GotSyn : LongRxState::Hunt;
 }
 } // namespace
 
-void ReceiveLongFrameByte(uint8_t b) {
+void ReceiveLongFrameByte(TLinkJig& jig, uint8_t b) {
+    TComLvl00State& S = jig.ComLvl00;
     using St = LongRxState;
     switch (S.LongState) {
     case St::Hunt: // waiting for SYN
-        HuntByte(b, S.LongState);
+        HuntByte(S, b, S.LongState);
         break;
     case St::GotSyn: // waiting for DLE
         S.LongState = b == DLE ? St::GotDle : b == SYN ? St::GotSyn : St::Hunt;
@@ -80,7 +81,7 @@ void ReceiveLongFrameByte(uint8_t b) {
             S.LongState = St::Hunt;
             break;
         }
-        if (!RingStore(b)) {
+        if (!RingStore(S, b)) {
             S.LongState = St::Hunt;
             break;
         }
@@ -109,7 +110,7 @@ void ReceiveLongFrameByte(uint8_t b) {
         S.SecondCheckByte = b;
         const uint16_t reg = static_cast<uint16_t>(S.ReceiveFrameCheck ^ 0xFFFF);
         if ((reg & 0xFF) == S.FirstCheckByte && (reg >> 8) == S.SecondCheckByte)
-            CompleteEntry((S.RxByteCount - 2) & 0xFF);
+            CompleteEntry(S, (S.RxByteCount - 2) & 0xFF);
         else
             ++S.Stats.BadFrameCheck;
         S.LongState = St::Hunt;
@@ -118,13 +119,14 @@ void ReceiveLongFrameByte(uint8_t b) {
     }
 }
 
-void ReceiveShortFrameByte(uint8_t b) {
+void ReceiveShortFrameByte(TLinkJig& jig, uint8_t b) {
+    TComLvl00State& S = jig.ComLvl00;
     using St = HeadRxState;
     switch (S.HeadState) {
     case St::Hunt: // waiting for SYN
         S.ReceiveFrameCheck = 0xFFFF;
         S.RxByteCount = 0;
-        BeginEntry();
+        BeginEntry(S);
         S.HeadState = b == SYN ? St::GotSyn : St::Hunt;
         break;
     case St::GotSyn: // waiting for DLE
@@ -139,12 +141,12 @@ void ReceiveShortFrameByte(uint8_t b) {
         break;
     case St::Kind: // 05 starts a data frame, 06 is a whole acknowledgement
         if (b == HeadDataFrame) {
-            S.HeadState = RingStore(b) ? St::Data1 : St::Hunt;
+            S.HeadState = RingStore(S, b) ? St::Data1 : St::Hunt;
         } else {
             if (b == HeadAckFrame) {
-                if (RingStore(b)) {
+                if (RingStore(S, b)) {
                     S.RxByteCount = 1;
-                    CompleteEntry(1);
+                    CompleteEntry(S, 1);
                 }
             } else {
                 ++S.Stats.BadHeadKind;
@@ -153,17 +155,17 @@ void ReceiveShortFrameByte(uint8_t b) {
         }
         break;
     case St::Data1: // first data byte
-        S.HeadState = RingStore(b) ? St::Data2 : St::Hunt;
+        S.HeadState = RingStore(S, b) ? St::Data2 : St::Hunt;
         break;
     case St::Data2: // second data byte
-        S.HeadState = RingStore(b) ? St::Sum : St::Hunt;
+        S.HeadState = RingStore(S, b) ? St::Sum : St::Hunt;
         break;
     case St::Sum: { // additive checksum over the header, kind and data
         const uint8_t d1 = S.RxFrameRing[(S.RingWritePos + RxFrameRingSize - 2) % RxFrameRingSize];
         const uint8_t d2 = S.RxFrameRing[RingPrev(S.RingWritePos)];
         if (b == HeadChecksum(d1, d2)) {
             S.RxByteCount = 3;
-            CompleteEntry(3);
+            CompleteEntry(S, 3);
         } else {
             ++S.Stats.BadHeadChecksum;
         }
@@ -173,33 +175,35 @@ void ReceiveShortFrameByte(uint8_t b) {
     }
 }
 
-void DrainReceivedFrames() {
+void DrainReceivedFrames(TLinkJig& jig) {
+    TComLvl00State& S = jig.ComLvl00;
     while (S.RxFrameCount > 0) {
         const int length = S.RxFrameRing[S.RingReadPos];
         for (int i = 0; i <= length; ++i) {
             S.CurrentFrame[i] = S.RxFrameRing[S.RingReadPos];
             S.RingReadPos = RingNext(S.RingReadPos);
         }
-        TraceFrame(S.CurrentFrame, false);
+        TraceFrame(jig, S.CurrentFrame, false);
         --S.RxFrameCount;
         if (S.FrameHandler)
-            S.FrameHandler();
+            S.FrameHandler(jig);
         else
-            LinkStep();
+            LinkStep(jig);
     }
 }
 
-void ReceiveBytesAndDrain(const uint8_t* bytes, int n, bool head) {
+void ReceiveBytesAndDrain(TLinkJig& jig, const uint8_t* bytes, int n, bool head) {
     for (int i = 0; i < n; ++i) {
         if (head)
-            ReceiveShortFrameByte(bytes[i]);
+            ReceiveShortFrameByte(jig, bytes[i]);
         else
-            ReceiveLongFrameByte(bytes[i]);
+            ReceiveLongFrameByte(jig, bytes[i]);
     }
-    DrainReceivedFrames();
+    DrainReceivedFrames(jig);
 }
 
-void ResetReceiveState() {
+void ResetReceiveState(TLinkJig& jig) {
+    TComLvl00State& S = jig.ComLvl00;
     S.TransmitFrameCheck = 0;
     S.ReceiveFrameCheck = 0;
     std::memset(S.RxFrameRing, 0, sizeof S.RxFrameRing);
@@ -214,5 +218,5 @@ void ResetReceiveState() {
     S.LongState = LongRxState::Hunt;
     // The head receiver hunts again too: its frame in progress lost the positions it wrote to.
     S.HeadState = HeadRxState::Hunt;
-    if (COM_LVL0_Serial && !COM_LVL0_Serial->ApdComPort1->IsOpen()) COM_LVL0_Serial->ApdComPort1->Open();
+    if (jig.COM_LVL0_Serial && !jig.COM_LVL0_Serial->ApdComPort1->IsOpen()) jig.COM_LVL0_Serial->ApdComPort1->Open();
 }

@@ -1,14 +1,12 @@
 #include "comms/Com_lvl1.h"
 
 #include "comms/COM_LVL00.h"
+#include "comms/LinkJig.h"
 #include "comms/Com_util.h"
 #include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
 
-TComLvl1State ComLvl1;
-
 namespace {
-TComLvl1State& L = ComLvl1;
 
 const uint8_t HeadAckMessage[] = {1, HeadAckFrame};
 
@@ -17,11 +15,13 @@ bool RetryingShown(uint8_t retryCount) {
 }
 } // namespace
 
-const char* HeadLinkStatusText() {
+const char* HeadLinkStatusText(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     return RetryingShown(L.RetryCount) ? LinkTextRetrying : LinkTextEstablished;
 }
 
-const char* LongLinkStatusText() {
+const char* LongLinkStatusText(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     switch (L.LinkState) {
     case LinkLostReset: return LinkTextLostReset;
     case LinkLostWait: return LinkTextLostWait;
@@ -30,65 +30,71 @@ const char* LongLinkStatusText() {
     }
 }
 
-const char* LinkStatusText() {
-    return ComLvl00.Format->StatusText();
-}
-
-void LinkStep() {
-    if (!SerialPortIsOpen()) return;
+void LinkStep(TLinkJig& jig) {
+    if (!SerialPortIsOpen(jig)) return;
     // One format for the whole step, even if a decoder reached from it chooses another.
-    const TFrameFormat& format = *ComLvl00.Format;
-    if (const char* text = format.StatusText()) Upcalls().MonitorSetLinkText(text);
-    format.HandleStep();
+    const TFrameFormat& format = *jig.ComLvl00.Format;
+    if (const char* text = format.StatusText(jig)) jig.Upcalls().MonitorSetLinkText(text);
+    format.HandleStep(jig);
 }
 
-void HandleLongLink() {
+void StartLink(TLinkJig& jig, uint16_t portNumber) {
+    if (OpenSerialPort(jig, portNumber)) FullLinkReset(jig);
+}
+
+void HandleLongLink(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     switch (L.LinkState) {
-    case LinkLostReset: HandleLinkLostReset(); break;
-    case LinkLostWait: HandleLinkLostWait(); break;
-    case LinkEstablished: HandleLinkEstablished(); break;
+    case LinkLostReset: HandleLinkLostReset(jig); break;
+    case LinkLostWait: HandleLinkLostWait(jig); break;
+    case LinkEstablished: HandleLinkEstablished(jig); break;
     default: break;
     }
 }
 
-void HandleHeadLinkStep() {
+void HandleHeadLinkStep(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     L.SendCredit = 1;
-    HandleHeadLink();
+    HandleHeadLink(jig);
 }
 
-void LinkTimerExpired(int index) {
+void LinkTimerExpired(TLinkJig& jig, int index) {
+    TComLvl1State& L = jig.ComLvl1;
     uint8_t* flag = index == 0   ? &L.LinkEstablishExpired
                     : index == 1 ? &L.RetryExpired
                     : index == 2 ? &L.ActivityExpired
                                  : nullptr;
     if (!flag) return;
     *flag = 1;
-    LinkStep();
+    LinkStep(jig);
     *flag = 0;
 }
 
-void SendLinkRequest() {
+void SendLinkRequest(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     L.LinkRequest[2] = L.LinkParam1;
     L.LinkRequest[3] = L.LinkParam2;
-    SendLongFrame(L.LinkRequest);
-    RestartLinkTimer(0, LinkEstablishIntervalMs);
+    SendLongFrame(jig, L.LinkRequest);
+    RestartLinkTimer(jig, 0, LinkEstablishIntervalMs);
 }
 
-void SendLinkAcknowledge() {
-    ComLvl00.Format->SendAcknowledge();
-    RestartLinkTimer(2, ActivityIntervalMs);
+void SendLinkAcknowledge(TLinkJig& jig) {
+    jig.ComLvl00.Format->SendAcknowledge(jig);
+    RestartLinkTimer(jig, 2, ActivityIntervalMs);
 }
 
-void SendHeadLinkAcknowledge() {
-    SendShortFrame(HeadAckMessage);
+void SendHeadLinkAcknowledge(TLinkJig& jig) {
+    SendShortFrame(jig, HeadAckMessage);
 }
 
-void SendLongLinkAcknowledge() {
+void SendLongLinkAcknowledge(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     L.LinkAcknowledge[2] = L.NextRecvSeq;
-    SendLongFrame(L.LinkAcknowledge);
+    SendLongFrame(jig, L.LinkAcknowledge);
 }
 
-void InitLinkSequence() {
+void InitLinkSequence(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     L.NextSendSeq = 1;
     L.NextRecvSeq = 1;
     L.LinkAcknowledge[3] = 1;
@@ -99,59 +105,65 @@ void InitLinkSequence() {
     L.CreditWaitTicks = 0;
 }
 
-void InitLinkParameters() {
+void InitLinkParameters(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     L.LinkParam1 = 14;
     L.LinkParam2 = 1;
     L.LinkRequestAttempts = 0;
 }
 
-bool NegotiateLinkParameters(uint8_t peerParam1, uint8_t peerParam2) {
+bool NegotiateLinkParameters(TLinkJig& jig, uint8_t peerParam1, uint8_t peerParam2) {
+    TComLvl1State& L = jig.ComLvl1;
     if (L.LinkParam1 == peerParam1 && L.LinkParam2 == peerParam2) return true;
     if (peerParam1 < L.LinkParam1) L.LinkParam1 = peerParam1;
     if (peerParam2 < L.LinkParam2) L.LinkParam2 = peerParam2;
     return false;
 }
 
-void CountLinkRequestAttempt() {
+void CountLinkRequestAttempt(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     ++L.LinkRequestAttempts;
     if (L.LinkRequestAttempts >= LinkRequestAttemptLimit) {
         L.LinkState = LinkLostReset;
         // Parameters lowered by a unit that then kept its own would never agree: start again
         // from ours (and count the attempts anew).
-        InitLinkParameters();
+        InitLinkParameters(jig);
     }
 }
 
-void EnterLinkEstablished() {
-    SendLinkAcknowledge();
+void EnterLinkEstablished(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
+    SendLinkAcknowledge(jig);
     L.LinkState = LinkEstablished;
 }
 
-void RetryLastTransfer() {
+void RetryLastTransfer(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     --L.RetryCount;
     if (L.RetryCount == 0) {
-        FullLinkReset();
+        FullLinkReset(jig);
         return;
     }
-    SendLongFrame(L.LinkTransfer);
-    RestartLinkTimer(1, RetryIntervalMs);
+    SendLongFrame(jig, L.LinkTransfer);
+    RestartLinkTimer(jig, 1, RetryIntervalMs);
 }
 
-void FullLinkReset() {
+void FullLinkReset(TLinkJig& jig) {
+    TComLvl1State& L = jig.ComLvl1;
     ++L.Stats.FullLinkResets;
-    InitLinkSequence();
-    InitLinkParameters();
-    RestartLinkTimer(0, 0);
-    RestartLinkTimer(1, 0);
-    RestartLinkTimer(2, 0);
+    InitLinkSequence(jig);
+    InitLinkParameters(jig);
+    RestartLinkTimer(jig, 0, 0);
+    RestartLinkTimer(jig, 1, 0);
+    RestartLinkTimer(jig, 2, 0);
     // A long frame whatever the model.
-    SendLinkRequest();
-    RestartLinkTimer(0, LinkEstablishIntervalMs);
+    SendLinkRequest(jig);
+    RestartLinkTimer(jig, 0, LinkEstablishIntervalMs);
     L.LinkRequestAnswered = 0;
-    LinkUp().ClearQueue();
-    ResetReceiveState();
+    jig.LinkUp().ClearQueue();
+    ResetReceiveState(jig);
     L.LinkState = LinkLostReset;
     // Delivered as a received message of its own, which the message layer tells apart.
     static constexpr uint8_t notice[LinkResetNoticeLength] = {LinkResetNoticeCode};
-    LinkUp().DeliverTransfer(notice, LinkResetNoticeLength);
+    jig.LinkUp().DeliverTransfer(notice, LinkResetNoticeLength);
 }

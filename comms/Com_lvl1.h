@@ -4,11 +4,13 @@
 // supervision; for the Aspen a head link in which every message is acknowledged and repeated
 // until it is.
 //
-// Everything is driven by LinkStep, run once per received frame (in ComLvl00.CurrentFrame), once
+// Everything is driven by LinkStep, run once per received frame (in the jig's ComLvl00.CurrentFrame), once
 // per link timer expiry and once after a message has been queued. Steps nest: a decoder reached
 // from a step may queue a message and run LinkStep again. So a step marks its frame handled
 // before it calls upward, and a handler clears an expiry flag before acting on it.
 #include <cstdint>
+
+struct TLinkJig;
 
 // Values of LinkState (the long-frame link only).
 constexpr uint8_t LinkLostReset = 1;
@@ -99,40 +101,39 @@ struct TComLvl1State {
     TComLvl1Stats Stats;
 };
 
-// The one program-wide link state; a test restores the start state with ComLvl1 = TComLvl1State{}.
-extern TComLvl1State ComLvl1;
 
 // Drives the link once: run for every received frame, every timer expiry, and after a message
 // has been queued. Does nothing while the port is closed.
-void LinkStep();
+void LinkStep(TLinkJig& jig);
+// The operator's Start (the main window's and the serial monitor's): opens the port with the
+// given COM number and, once it is open, resets the link so that it is set up anew.
+void StartLink(TLinkJig& jig, uint16_t portNumber);
 // Returns the whole link to its starting point and begins to establish it anew: sequence and
 // parameters reset, timers restarted, a link request sent, the outgoing queue and the received
 // frames discarded, and the link reset notice dispatched (a beep; the memory exchange stops).
-void FullLinkReset();
+void FullLinkReset(TLinkJig& jig);
 // The handler of link timer 0, 1 or 2: sets its expiry flag, runs LinkStep, clears the flag.
-void LinkTimerExpired(int index);
+void LinkTimerExpired(TLinkJig& jig, int index);
 
 // The pieces of the link, for the handlers and for tests.
-void SendLinkRequest();
-void SendLinkAcknowledge();
-void InitLinkSequence();
-void InitLinkParameters();
+void SendLinkRequest(TLinkJig& jig);
+void SendLinkAcknowledge(TLinkJig& jig);
+void InitLinkSequence(TLinkJig& jig);
+void InitLinkParameters(TLinkJig& jig);
 // True when the peer's parameters equal ours; otherwise lowers ours to the peer's where smaller.
-bool NegotiateLinkParameters(uint8_t peerParam1, uint8_t peerParam2);
-void CountLinkRequestAttempt();
-void EnterLinkEstablished();
-void RetryLastTransfer();
-void HandleLinkLostReset();
-void HandleLinkLostWait();
-void HandleLinkEstablished();
-void HandleHeadLink();
-// The status text for the current state and retry count, by the chosen frame format.
-const char* LinkStatusText();
+bool NegotiateLinkParameters(TLinkJig& jig, uint8_t peerParam1, uint8_t peerParam2);
+void CountLinkRequestAttempt(TLinkJig& jig);
+void EnterLinkEstablished(TLinkJig& jig);
+void RetryLastTransfer(TLinkJig& jig);
+void HandleLinkLostReset(TLinkJig& jig);
+void HandleLinkLostWait(TLinkJig& jig);
+void HandleLinkEstablished(TLinkJig& jig);
+void HandleHeadLink(TLinkJig& jig);
 
 // What each frame format runs (see comms/FrameFormat.h).
-const char* LongLinkStatusText();
-const char* HeadLinkStatusText();
-void HandleLongLink();
-void HandleHeadLinkStep();
-void SendLongLinkAcknowledge();
-void SendHeadLinkAcknowledge();
+const char* LongLinkStatusText(TLinkJig& jig);
+const char* HeadLinkStatusText(TLinkJig& jig);
+void HandleLongLink(TLinkJig& jig);
+void HandleHeadLinkStep(TLinkJig& jig);
+void SendLongLinkAcknowledge(TLinkJig& jig);
+void SendHeadLinkAcknowledge(TLinkJig& jig);

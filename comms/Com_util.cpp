@@ -1,10 +1,11 @@
 #include "comms/Com_util.h"
 
 #include "comms/COM_LVL00.h"
+#include "comms/LinkJig.h"
 
-void RestartLinkTimer(int index, uint32_t intervalMs) {
-    if (!COM_LVL0_Serial) return;
-    LinkTimer* timer = COM_LVL0_Serial->Timer(index);
+void RestartLinkTimer(TLinkJig& jig, int index, uint32_t intervalMs) {
+    if (!jig.COM_LVL0_Serial) return;
+    LinkTimer* timer = jig.COM_LVL0_Serial->Timer(index);
     if (!timer) return;
     timer->SetEnabled(false);
     timer->SetInterval(intervalMs);

@@ -1,6 +1,7 @@
 #include "comms/FrameFormat.h"
 
 #include "comms/COM_LVL00.h"
+#include "comms/LinkJig.h"
 #include "comms/Com_lvl1.h"
 
 const TFrameFormat LongFrames = {FrameFormat::Long, ReceiveLongFrameByte, LongLinkStatusText, HandleLongLink,
@@ -8,6 +9,6 @@ const TFrameFormat LongFrames = {FrameFormat::Long, ReceiveLongFrameByte, LongLi
 const TFrameFormat HeadFrames = {FrameFormat::Head, ReceiveShortFrameByte, HeadLinkStatusText,
                                  HandleHeadLinkStep, SendHeadLinkAcknowledge};
 
-void SelectFrameFormat(FrameFormat format) {
-    ComLvl00.Format = format == FrameFormat::Head ? &HeadFrames : &LongFrames;
+void SelectFrameFormat(TLinkJig& jig, FrameFormat format) {
+    jig.ComLvl00.Format = format == FrameFormat::Head ? &HeadFrames : &LongFrames;
 }

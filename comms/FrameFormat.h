@@ -6,19 +6,21 @@
 // link step applies from the next byte.
 #include <cstdint>
 
+struct TLinkJig;
+
 enum class FrameFormat : uint8_t { Long, Head };
 
 struct TFrameFormat {
     FrameFormat Format;
-    void (*ReceiveByte)(uint8_t b);
+    void (*ReceiveByte)(TLinkJig& jig, uint8_t b);
     // The status text for the link's state and retry count; nullptr for none.
-    const char* (*StatusText)();
+    const char* (*StatusText)(TLinkJig& jig);
     // The link's own work for one step.
-    void (*HandleStep)();
-    void (*SendAcknowledge)();
+    void (*HandleStep)(TLinkJig& jig);
+    void (*SendAcknowledge)(TLinkJig& jig);
 };
 
 extern const TFrameFormat LongFrames;
 extern const TFrameFormat HeadFrames;
 
-void SelectFrameFormat(FrameFormat format);
+void SelectFrameFormat(TLinkJig& jig, FrameFormat format);

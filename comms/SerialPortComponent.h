@@ -50,4 +50,7 @@ class SerialPortComponent {
 
     // Raised with the number of received bytes waiting, as soon as one is waiting.
     std::function<void(int count)> OnTriggerAvail;
+    // Raised once the open port's device has gone and the component has closed it; what says
+    // which device and why.
+    std::function<void(const char* what)> OnPortLost;
 };

@@ -2,8 +2,8 @@
 // The ways the communication stack reaches the station's windows: the serial monitor's trace
 // list and link label, the beep and the operator's port messages. (The link reaches the message
 // layer through comms/LinkTable.h, and the message layer the decoders through its own table.)
-// The application installs an implementation at start-up; tests install a recorder. Every
-// default does nothing, so the stack runs with nothing installed.
+// The station installs an implementation in each jig (comms/LinkJig.h); tests install a
+// recorder. Every default does nothing, so the stack runs with nothing installed.
 #include <cstdint>
 
 class StationUpcalls {
@@ -23,8 +23,3 @@ class StationUpcalls {
     // the port component has closed it; what says which device and why.
     virtual void SerialPortLost(const char* /*what*/) {}
 };
-
-// The installed implementation (a do-nothing one until something is installed).
-StationUpcalls& Upcalls();
-// Installs impl (not owned); nullptr goes back to the do-nothing one.
-void InstallUpcalls(StationUpcalls* impl);

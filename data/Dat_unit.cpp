@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TDatUnit Dat;
-
 void EncodeSettingsRecord(const TSettingsRecord& record, uint8_t (&bytes)[SettingsRecordSize]) {
     const auto index = static_cast<uint32_t>(record.ComPortIndex);
     for (int i = 0; i < 4; ++i)
@@ -72,7 +70,7 @@ mode_t NewFileMode() {
 }
 } // namespace
 
-void LoadSettings(const char* fileName) {
+void LoadSettings(TDatUnit& Dat, const char* fileName) {
     // Checked before the open and again on what was opened; neither the open nor the read can
     // block.
     int fd =
@@ -99,7 +97,7 @@ void LoadSettings(const char* fileName) {
     DecodeSettingsRecord(bytes, Dat.SettingsRecord);
 }
 
-void SaveSettings(const char* fileName) {
+void SaveSettings(const TDatUnit& Dat, const char* fileName) {
     const std::string target = SaveTarget(fileName);
     if (target.empty()) return;
     struct stat old {};

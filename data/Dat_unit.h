@@ -1,6 +1,6 @@
 #pragma once
-// Values shared across the station while it runs, and the settings file that keeps the port.
-// It sits at the bottom of the station: it includes nothing of the station above it.
+// Values shared across one jig while it runs, and the settings file that keeps its port. It
+// sits at the bottom of the station: it includes nothing of the station above it.
 #include <cstdint>
 
 enum ModelCode : int32_t { ModelNone = 0, ModelAspen = 1, ModelBirch = 2, ModelCedar = 3, ModelLarch = 4 };
@@ -23,16 +23,13 @@ struct TDatUnit {
     int32_t KeyResults[KeyResultCells] = {};
 };
 
-// The one program-wide instance; a test restores the start state with Dat = TDatUnit{}.
-extern TDatUnit Dat;
-
 // COM number for a port index: the low 16 bits plus one, as an unsigned 16-bit number.
 inline uint16_t PortNumberFromIndex(int32_t index) {
     return static_cast<uint16_t>((index & 0xFFFF) + 1);
 }
 
 // The COM number of the port the settings choose.
-inline uint16_t ComPortNumber() {
+inline uint16_t ComPortNumber(const TDatUnit& Dat) {
     return PortNumberFromIndex(Dat.SettingsRecord.ComPortIndex);
 }
 
@@ -40,13 +37,13 @@ inline uint16_t ComPortNumber() {
 // bytes it has). Silent on every failure: a missing or unreadable file, or a name that leads to
 // something other than a regular file (a FIFO, a device), means COM 1. Never blocks. The caller
 // hands the port its number.
-void LoadSettings(const char* fileName = SettingsFileName);
+void LoadSettings(TDatUnit& Dat, const char* fileName = SettingsFileName);
 
 // Writes the 32-byte record as the whole file (a longer file is cut to 32 bytes): into a new
 // file beside it, which replaces the old one only once it is whole, so a failed save leaves the
 // old file as it was. A name that leads to something other than a regular file is not written
 // through. Silent on every failure.
-void SaveSettings(const char* fileName = SettingsFileName);
+void SaveSettings(const TDatUnit& Dat, const char* fileName = SettingsFileName);
 
 // The record as it stands in the file, and back.
 void EncodeSettingsRecord(const TSettingsRecord& record, uint8_t (&bytes)[SettingsRecordSize]);

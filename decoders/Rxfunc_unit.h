@@ -1,17 +1,19 @@
 #pragma once
 // Decoders of the messages the unit sends, and the test state they keep: which keys have been
 // seen working, the indicator colours, and the unit settings that more than one panel drives.
-// Each decoder is called from the dispatch of received messages with a pointer into
-// MsgRxBuffer. Plain C++ over the shared data: they reach the windows through the panel view
-// (decoders/PanelView.h) only.
+// Each decoder is called from the dispatch of received messages with its jig and a pointer into
+// MsgRxBuffer. Plain C++ over the jig's shared data: they reach the windows through the panel
+// view (decoders/PanelView.h) and the run through the run events (decoders/RunEvents.h) only.
 #include "decoders/TColor.h"
 
 #include <cstdint>
 
+struct TDecoderJig;
+
 // Colour of each KeyResults value: untested, pressed, released, state 2.
 constexpr TColor KeyColours[4] = {clWhite, clRed, clGreen, clYellow};
 
-// Program-wide state of the decoders and panels; the defaults are the program-start values.
+// The decoders' and panels' state of one jig; the defaults are the program-start values.
 struct TRxfuncUnit {
     // Stepped by the contrast keys within 0..15, set back to 7 by the identity report.
     int32_t LcdContrastLevel = 7;
@@ -33,22 +35,18 @@ struct TRxfuncUnit {
     int32_t IdentityMinor = 0;
 };
 
-// The one program-wide instance; a test restores the start state with Rxfunc = TRxfuncUnit{}.
-extern TRxfuncUnit Rxfunc;
-
 // The only changes of ControlFlags; each sends the new value with TxControlFlags.
-void SelectFrontMicrophone(); // front (Cedar) or voice-operated (Larch) microphone
-void SelectRearMicrophone();  // rear (Cedar) or push-to-talk (Larch) microphone
-void SpeakerOff();
-void SpeakerOn();
+void SelectFrontMicrophone(TDecoderJig& jig); // front (Cedar) or voice-operated (Larch) microphone
+void SelectRearMicrophone(TDecoderJig& jig);  // rear (Cedar) or push-to-talk (Larch) microphone
+void SpeakerOff(TDecoderJig& jig);
+void SpeakerOn(TDecoderJig& jig);
 
-void ResetKeyResults();
+void ResetKeyResults(TDecoderJig& jig);
+// The key table changed: the run and the panels' key coverage follow it.
+void KeyResultsChanged(TDecoderJig& jig);
 
 // The colour shown for a cell of KeyResults.
-TColor KeyColourOfCell(int cell);
-
-// Installs the decoders below into the dispatch of received messages.
-void InstallRxDecoders();
+TColor KeyColourOfCell(TDecoderJig& jig, int cell);
 
 // The name of a key as the panels know it (the text echoed on the unit's display, without its
 // padding), or nullptr for a code the model has no key for.
@@ -56,13 +54,16 @@ const char* LarchKeyName(int key);
 const char* CedarKeyName(int key);
 const char* BirchKeyName(int key);
 const char* AspenKeyName(int cell);
-void RxVolumeReport(const uint8_t* params);
-void RxIdentityReport(const uint8_t* params);
-void RxReadResult(const uint8_t* message);
-void RxBirchKeyReport(const uint8_t* params);
-void RxCedarKeyReport(const uint8_t* params);
-void RxLarchKeyReport(const uint8_t* params);
-void RxAspenKeyFrame(const uint8_t* message);
+void RxVolumeReport(TDecoderJig& jig, const uint8_t* params);
+void RxIdentityReport(TDecoderJig& jig, const uint8_t* params);
+void RxReadResult(TDecoderJig& jig, const uint8_t* message);
+void RxBirchKeyReport(TDecoderJig& jig, const uint8_t* params);
+void RxCedarKeyReport(TDecoderJig& jig, const uint8_t* params);
+void RxLarchKeyReport(TDecoderJig& jig, const uint8_t* params);
+void RxAspenKeyFrame(TDecoderJig& jig, const uint8_t* message);
+
+// The Larch panel's read result back to its caption before any read: "Read Result".
+void ClearLarchReadResult(TDecoderJig& jig);
 
 // The five commands that show (f = 1) or hide (f = 0) the Larch's transmit icons.
-void SendLarchIconSet(uint8_t f);
+void SendLarchIconSet(TDecoderJig& jig, uint8_t f);

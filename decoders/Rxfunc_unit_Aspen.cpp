@@ -2,7 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
-#include "decoders/PanelView.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 
 namespace {
@@ -31,9 +31,6 @@ struct TAspenKeyName {
 constexpr TAspenKeyName AspenKeyNames[] = {{11, "Select"}, {20, "Down"}, {19, "Up"},
                                            {26, "On/Off"}, {21, "PTT"},  {22, "Cradle"}};
 
-// The eight shapes of the drawn digit: its seven segments and the decimal point.
-constexpr const char* DigitShapes[] = {"Shape2",  "Shape6",  "Shape7",  "Shape8",
-                                       "Shape10", "Shape11", "Shape13", "Shape15"};
 } // namespace
 
 const char* AspenKeyName(int cell) {
@@ -42,23 +39,22 @@ const char* AspenKeyName(int cell) {
     return nullptr;
 }
 
-void RxAspenKeyFrame(const uint8_t* message) {
+void RxAspenKeyFrame(TDecoderJig& jig, const uint8_t* message) {
     const uint8_t keyByte = message[1];
     const int code = keyByte & KeyCodeMask;
     const int cell = code < AspenKeyCodes ? AspenCells[code] : 0;
     const bool pressed = (keyByte & PressedBit) != 0;
     const int state = pressed ? 0 : 1;
-    StoreKeyResult(cell, state);
+    StoreKeyResult(jig, cell, state);
 
-    Panels().RepaintKeys(ModelAspen);
+    jig.Panels().RepaintKeys(ModelAspen);
     const TColor digit = cell == PushToTalkCell && pressed ? KeyColours[1] : KeyColours[0];
-    for (const char* segment : DigitShapes)
-        Panels().SetShapeColour(ModelAspen, segment, digit);
+    jig.Panels().PaintAspenDigit(digit);
 
     if (!pressed) {
-        TxHeadCommand(0, 0);
+        TxHeadCommand(jig, 0, 0);
         return;
     }
     for (const THeadShows& shows : HeadShows)
-        if (shows.cell == cell) TxHeadCommand(shows.segments, shows.second);
+        if (shows.cell == cell) TxHeadCommand(jig, shows.segments, shows.second);
 }

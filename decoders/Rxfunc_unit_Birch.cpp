@@ -2,7 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
-#include "decoders/PanelView.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 
 namespace {
@@ -24,24 +24,24 @@ const char* BirchKeyName(int key) {
     return nullptr;
 }
 
-void RxBirchKeyReport(const uint8_t* params) {
+void RxBirchKeyReport(TDecoderJig& jig, const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];
-    StoreKeyResult(key, state);
-    Panels().RepaintKeys(ModelBirch);
+    StoreKeyResult(jig, key, state);
+    jig.Panels().RepaintKeys(ModelBirch);
 
     if (state == 0) {
-        if (const char* name = BirchKeyName(key)) SendText(0, 0, name);
+        if (const char* name = BirchKeyName(key)) SendText(jig, 0, 0, name);
         if (key == KeyF1) {
-            SendText(0, 0, "BKLITE");
-            TxControlFlags(1);
+            SendText(jig, 0, 0, "BKLITE");
+            TxControlFlags(jig, 1);
         } else if (key == KeyF2) {
             // Every bit of the element value set, for each first selector.
             for (uint8_t selector = 0; selector <= 6; ++selector)
-                TxLcdControl(selector, 0, 1, 15, 0xFFFF);
+                TxLcdControl(jig, selector, 0, 1, 15, 0xFFFF);
         }
     } else if (state == 1) {
-        SendText(0, 0, "      ");
-        if (key == KeyF1) TxControlFlags(0);
+        SendText(jig, 0, 0, "      ");
+        if (key == KeyF1) TxControlFlags(jig, 0);
     }
 }

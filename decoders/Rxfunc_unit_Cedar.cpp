@@ -2,7 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
-#include "decoders/PanelView.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 
 #include <cstdio>
@@ -18,13 +18,13 @@ constexpr int CedarKeyNameCount = static_cast<int>(sizeof CedarKeyNames / sizeof
 constexpr int KeyUp = 23;
 constexpr int KeyDown = 24;
 
-void SendContrastLevel() {
-    TxContrast(static_cast<uint8_t>(Rxfunc.LcdContrastLevel));
+void SendContrastLevel(TDecoderJig& jig) {
+    TxContrast(jig, static_cast<uint8_t>(jig.Rxfunc.LcdContrastLevel));
 }
 
 // Shows the next or previous character of the handset's set with its code, e.g. "41h A".
-void StepCharacterViewer(int key) {
-    int& counter = Rxfunc.CharSetCounter;
+void StepCharacterViewer(TDecoderJig& jig, int key) {
+    int& counter = jig.Rxfunc.CharSetCounter;
     if (key == KeyUp)
         counter = counter >= 255 ? 0 : counter + 1;
     else
@@ -32,77 +32,77 @@ void StepCharacterViewer(int key) {
     // The character itself follows the code; code 0 ends the text after the space.
     char text[16];
     std::snprintf(text, sizeof text, "%xh %c", static_cast<unsigned>(counter), counter);
-    SendText(0, 0, text);
+    SendText(jig, 0, 0, text);
 }
 
 // Keys 1, 2 and 3 step the three hexadecimal digits of a 12-bit code and show that element.
-void StepCharacterCode(int digit) {
-    if (!Rxfunc.CharSetView) {
-        SendText(0, 0, " ");
+void StepCharacterCode(TDecoderJig& jig, int digit) {
+    if (!jig.Rxfunc.CharSetView) {
+        SendText(jig, 0, 0, " ");
         return;
     }
-    int32_t* digits = Rxfunc.CharCodeDigits;
+    int32_t* digits = jig.Rxfunc.CharCodeDigits;
     digits[digit] = digits[digit] >= 15 ? 0 : digits[digit] + 1;
     const int code = digits[0] * 256 + digits[1] * 16 + digits[2];
-    TxLcdControl(0, 0, 1, 15, static_cast<uint16_t>(code));
+    TxLcdControl(jig, 0, 0, 1, 15, static_cast<uint16_t>(code));
     char text[16];
     std::snprintf(text, sizeof text, "%xh", static_cast<unsigned>(code));
-    SendText(4, 0, text);
+    SendText(jig, 4, 0, text);
 }
 
-void PressAction(int key) {
+void PressAction(TDecoderJig& jig, int key) {
     switch (key) {
     case 0:
-        SendText(0, 0, "Speaker Off");
-        SpeakerOff();
+        SendText(jig, 0, 0, "Speaker Off");
+        SpeakerOff(jig);
         break;
     case 1:
     case 2:
-    case 3: StepCharacterCode(key - 1); break;
+    case 3: StepCharacterCode(jig, key - 1); break;
     case 10:
-        SendText(0, 0, "Front Mic");
-        SelectFrontMicrophone();
+        SendText(jig, 0, 0, "Front Mic");
+        SelectFrontMicrophone(jig);
         break;
     case 11:
-        SendText(0, 0, "Rear Mic");
-        SelectRearMicrophone();
+        SendText(jig, 0, 0, "Rear Mic");
+        SelectRearMicrophone(jig);
         break;
     case 13:
-        SendText(0, 0, "BkLight On");
-        TxControlFlags(1);
+        SendText(jig, 0, 0, "BkLight On");
+        TxControlFlags(jig, 1);
         break;
     case 14:
-        SendText(0, 0, "LCD");
+        SendText(jig, 0, 0, "LCD");
         for (uint8_t element = 0; element <= 4; ++element)
-            TxLcdControl(0, 0, 1, element, 0);
-        TxLcdControl(4, 0, 1, 5, 0);
-        TxLcdControl(6, 0, 1, 6, 0);
-        TxLcdControl(8, 0, 1, 7, 0);
-        TxLcdControl(10, 0, 1, 8, 0);
+            TxLcdControl(jig, 0, 0, 1, element, 0);
+        TxLcdControl(jig, 4, 0, 1, 5, 0);
+        TxLcdControl(jig, 6, 0, 1, 6, 0);
+        TxLcdControl(jig, 8, 0, 1, 7, 0);
+        TxLcdControl(jig, 10, 0, 1, 8, 0);
         break;
     case 15:
-        if (Rxfunc.LcdContrastLevel < 15) ++Rxfunc.LcdContrastLevel;
-        SendText(0, 0, "Contrast Up");
-        SendContrastLevel();
+        if (jig.Rxfunc.LcdContrastLevel < 15) ++jig.Rxfunc.LcdContrastLevel;
+        SendText(jig, 0, 0, "Contrast Up");
+        SendContrastLevel(jig);
         break;
     case 16:
-        if (Rxfunc.LcdContrastLevel > 0) --Rxfunc.LcdContrastLevel;
-        SendText(0, 0, "Contrast Dn");
-        SendContrastLevel();
+        if (jig.Rxfunc.LcdContrastLevel > 0) --jig.Rxfunc.LcdContrastLevel;
+        SendText(jig, 0, 0, "Contrast Dn");
+        SendContrastLevel(jig);
         break;
     case 21:
-        SendText(0, 0, "Red LED On");
-        TxLeds(1);
+        SendText(jig, 0, 0, "Red LED On");
+        TxLeds(jig, 1);
         break;
     default: break;
     }
 }
 
-void ReleaseAction(int key) {
+void ReleaseAction(TDecoderJig& jig, int key) {
     switch (key) {
     case 0:
-        SpeakerOn();
-        TxLcdControl(0, 1, 0, 16, 0);
+        SpeakerOn(jig);
+        TxLcdControl(jig, 0, 1, 0, 16, 0);
         break;
     case 1:
     case 2:
@@ -110,19 +110,19 @@ void ReleaseAction(int key) {
     case KeyUp:
     case KeyDown: break;
     case 13:
-        TxControlFlags(0);
-        TxLcdControl(0, 1, 0, 16, 0);
+        TxControlFlags(jig, 0);
+        TxLcdControl(jig, 0, 1, 0, 16, 0);
         break;
     case 14:
-        TxLcdControl(0, 1, 0, 16, 0);
+        TxLcdControl(jig, 0, 1, 0, 16, 0);
         for (uint8_t element = 0; element <= 4; ++element)
-            TxLcdControl(0, 1, 0, element, 0);
+            TxLcdControl(jig, 0, 1, 0, element, 0);
         break;
     case 21:
-        TxLeds(0);
-        TxLcdControl(0, 1, 0, 16, 0);
+        TxLeds(jig, 0);
+        TxLcdControl(jig, 0, 1, 0, 16, 0);
         break;
-    default: TxLcdControl(0, 1, 0, 16, 0); break;
+    default: TxLcdControl(jig, 0, 1, 0, 16, 0); break;
     }
 }
 } // namespace
@@ -131,20 +131,20 @@ const char* CedarKeyName(int key) {
     return key >= 0 && key < CedarKeyNameCount ? CedarKeyNames[key] : nullptr;
 }
 
-void RxCedarKeyReport(const uint8_t* params) {
+void RxCedarKeyReport(TDecoderJig& jig, const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];
-    StoreKeyResult(key, state);
+    StoreKeyResult(jig, key, state);
     // The ON/OFF key is judged by the jig's LED: its shape is always grey.
-    Panels().SetShapeColour(ModelCedar, "Shape3", clGray);
-    Panels().RepaintKeys(ModelCedar);
+    jig.Panels().PaintCedarOnOffKey(clGray);
+    jig.Panels().RepaintKeys(ModelCedar);
 
     if (state == 0) {
-        if (key < CedarKeyNameCount && CedarKeyNames[key]) SendText(0, 1, CedarKeyNames[key]);
-        if (key == KeyUp || key == KeyDown) StepCharacterViewer(key);
-        PressAction(key);
+        if (key < CedarKeyNameCount && CedarKeyNames[key]) SendText(jig, 0, 1, CedarKeyNames[key]);
+        if (key == KeyUp || key == KeyDown) StepCharacterViewer(jig, key);
+        PressAction(jig, key);
     } else if (state == 1) {
-        SendText(0, 1, " ");
-        ReleaseAction(key);
+        SendText(jig, 0, 1, " ");
+        ReleaseAction(jig, key);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
-#include "decoders/PanelView.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 #include "decoders/SelectedModel.h"
 
@@ -24,54 +24,53 @@ int32_t ReportedModel(uint8_t unitType) {
     }
 }
 
-void SelectReportedModel(uint8_t unitType) {
+void SelectReportedModel(TDecoderJig& jig, uint8_t unitType) {
     const int32_t model = ReportedModel(unitType);
     if (model == ModelNone) return;
-    SetSelectedModel(model);
-    Panels().ShowPanel(model);
+    SetSelectedModel(jig, model);
+    jig.Panels().ShowPanel(model);
 }
 
-void SetModelButtonDown(int32_t model) {
-    Panels().SetModelButtonDown(model);
+void SetModelButtonDown(TDecoderJig& jig, int32_t model) {
+    jig.Panels().SetModelButtonDown(model);
 }
 
-template <typename... Args>
-void SetVersionCaption(int32_t model, const char* label, const char* format, Args... args) {
+template <typename... Args> void ShowVersion(TDecoderJig& jig, int32_t model, const char* format, Args... args) {
     char caption[32];
     const int n = std::snprintf(caption, sizeof caption, format, args...);
-    Panels().SetCaption(model, label, std::string_view(caption, static_cast<size_t>(n)));
+    jig.Panels().ShowVersion(model, std::string_view(caption, static_cast<size_t>(n)));
 }
 } // namespace
 
-void RxIdentityReport(const uint8_t* params) {
+void RxIdentityReport(TDecoderJig& jig, const uint8_t* params) {
     const int major = params[1];
     const int minor = params[2];
 
-    SelectReportedModel(params[0]);
-    TxLcdControl(0, 1, 0, 16, 0);
-    TxContrast(7);
-    Rxfunc.LcdContrastLevel = 7;
-    ResetKeyResults();
-    Rxfunc.IdentityModel = Dat.SelectedModel;
-    Rxfunc.IdentityMajor = major;
-    Rxfunc.IdentityMinor = minor;
+    SelectReportedModel(jig, params[0]);
+    TxLcdControl(jig, 0, 1, 0, 16, 0);
+    TxContrast(jig, 7);
+    jig.Rxfunc.LcdContrastLevel = 7;
+    ResetKeyResults(jig);
+    jig.Rxfunc.IdentityModel = jig.Dat.SelectedModel;
+    jig.Rxfunc.IdentityMajor = major;
+    jig.Rxfunc.IdentityMinor = minor;
 
-    switch (Dat.SelectedModel) {
+    switch (jig.Dat.SelectedModel) {
     case ModelLarch:
-        SetModelButtonDown(ModelLarch);
-        SendText(1, 7, "       BkLight");
-        SendText(1, 5, "           LCD");
-        Rxfunc.LarchVersionNumber = major * 100 + minor;
-        SetVersionCaption(ModelLarch, "TLarch_Lbl_Version", "Version: V%d.%02d ", major, minor);
-        Panels().SetCaption(ModelLarch, "TLarch_Label_ReadResult", "Read Result");
+        SetModelButtonDown(jig, ModelLarch);
+        SendText(jig, 1, 7, "       BkLight");
+        SendText(jig, 1, 5, "           LCD");
+        jig.Rxfunc.LarchVersionNumber = major * 100 + minor;
+        ShowVersion(jig, ModelLarch, "Version: V%d.%02d ", major, minor);
+        ClearLarchReadResult(jig);
         break;
     case ModelCedar:
-        SetModelButtonDown(ModelCedar);
-        SetVersionCaption(ModelCedar, "TCedar_Lbl_Version", "Version: V%d.%d ", major, minor);
+        SetModelButtonDown(jig, ModelCedar);
+        ShowVersion(jig, ModelCedar, "Version: V%d.%d ", major, minor);
         break;
-    case ModelBirch: SetModelButtonDown(ModelBirch); break;
-    case ModelAspen: SetModelButtonDown(ModelAspen); break;
+    case ModelBirch: SetModelButtonDown(jig, ModelBirch); break;
+    case ModelAspen: SetModelButtonDown(jig, ModelAspen); break;
     default: break;
     }
-    Panels().UnitIdentified(ReportedModel(params[0]), major, minor);
+    jig.Events().UnitIdentified(ReportedModel(params[0]), major, minor);
 }

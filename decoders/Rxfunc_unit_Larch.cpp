@@ -2,7 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "messages/Txfunc_unit.h"
-#include "decoders/PanelView.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 
 namespace {
@@ -13,101 +13,101 @@ constexpr const char* LarchKeyNames[] = {
     "Key LEFT", "Key MICKEY", "Key ON/OFF", "Key VOL_UP", "Key VOL_DN"};
 constexpr int LarchKeyNameCount = static_cast<int>(sizeof LarchKeyNames / sizeof LarchKeyNames[0]);
 
-void PaintLed(TColor colour) {
-    Panels().SetShapeColour(ModelLarch, "TLarch_Shape_LED", colour);
+void PaintLed(TDecoderJig& jig, TColor colour) {
+    jig.Panels().PaintLarchLed(colour);
 }
 
-void SendContrastLevel() {
-    TxContrast(static_cast<uint8_t>(Rxfunc.LcdContrastLevel));
+void SendContrastLevel(TDecoderJig& jig) {
+    TxContrast(jig, static_cast<uint8_t>(jig.Rxfunc.LcdContrastLevel));
 }
 
-void PressAction(int key) {
+void PressAction(TDecoderJig& jig, int key) {
     switch (key) {
     case 0:
-        SendText(1, 0, "Speaker Off");
-        SpeakerOff();
+        SendText(jig, 1, 0, "Speaker Off");
+        SpeakerOff(jig);
         break;
-    case 1: SendLarchIconSet(1); break;
+    case 1: SendLarchIconSet(jig, 1); break;
     case 10:
-        SendText(1, 0, "VOX Mic ");
-        SelectFrontMicrophone();
+        SendText(jig, 1, 0, "VOX Mic ");
+        SelectFrontMicrophone(jig);
         break;
     case 11:
-        SendText(1, 0, "PTT Mic ");
-        SelectRearMicrophone();
+        SendText(jig, 1, 0, "PTT Mic ");
+        SelectRearMicrophone(jig);
         break;
     case 13:
-        SendText(1, 7, "       BkLight");
-        TxControlFlags(1);
+        SendText(jig, 1, 7, "       BkLight");
+        TxControlFlags(jig, 1);
         break;
     case 14:
-        SendText(1, 5, "           LCD");
-        TxLcdControl(0, 1, 1, 16, 0);
+        SendText(jig, 1, 5, "           LCD");
+        TxLcdControl(jig, 0, 1, 1, 16, 0);
         break;
     case 15:
-        if (Rxfunc.LcdContrastLevel < 15) ++Rxfunc.LcdContrastLevel;
-        SendContrastLevel();
+        if (jig.Rxfunc.LcdContrastLevel < 15) ++jig.Rxfunc.LcdContrastLevel;
+        SendContrastLevel(jig);
         break;
     case 16:
-        if (Rxfunc.LcdContrastLevel > 0) --Rxfunc.LcdContrastLevel;
-        SendContrastLevel();
+        if (jig.Rxfunc.LcdContrastLevel > 0) --jig.Rxfunc.LcdContrastLevel;
+        SendContrastLevel(jig);
         break;
     case 17:
-        TxLeds(2);
-        PaintLed(KeyColours[2]);
+        TxLeds(jig, 2);
+        PaintLed(jig, KeyColours[2]);
         break;
     case 18:
-        TxLeds(1);
-        PaintLed(KeyColours[1]);
+        TxLeds(jig, 1);
+        PaintLed(jig, KeyColours[1]);
         break;
     default: break;
     }
 }
 
-void ReleaseAction(int key) {
+void ReleaseAction(TDecoderJig& jig, int key) {
     switch (key) {
     case 0:
-        SpeakerOn();
-        TxLcdControl(0, 1, 0, 16, 0);
+        SpeakerOn(jig);
+        TxLcdControl(jig, 0, 1, 0, 16, 0);
         break;
-    case 1: SendLarchIconSet(0); break;
-    case 13: TxControlFlags(0); break;
-    case 14: TxLcdControl(0, 1, 0, 16, 0); break;
+    case 1: SendLarchIconSet(jig, 0); break;
+    case 13: TxControlFlags(jig, 0); break;
+    case 14: TxLcdControl(jig, 0, 1, 0, 16, 0); break;
     case 17:
     case 18:
-        TxLeds(0);
-        PaintLed(KeyColours[0]);
+        TxLeds(jig, 0);
+        PaintLed(jig, KeyColours[0]);
         break;
     default: break;
     }
 }
 } // namespace
 
-void SendLarchIconSet(uint8_t f) {
-    TxLcdControl(0, 6, f, 0, 0);
-    TxLcdControl(24, 6, f, 1, 0);
-    TxLcdControl(0, 4, f, 2, 0);
-    TxLcdControl(24, 4, f, 3, 0);
-    TxLcdControl(24, 2, f, 17, 0);
+void SendLarchIconSet(TDecoderJig& jig, uint8_t f) {
+    TxLcdControl(jig, 0, 6, f, 0, 0);
+    TxLcdControl(jig, 24, 6, f, 1, 0);
+    TxLcdControl(jig, 0, 4, f, 2, 0);
+    TxLcdControl(jig, 24, 4, f, 3, 0);
+    TxLcdControl(jig, 24, 2, f, 17, 0);
 }
 
 const char* LarchKeyName(int key) {
     return key >= 0 && key < LarchKeyNameCount ? LarchKeyNames[key] : nullptr;
 }
 
-void RxLarchKeyReport(const uint8_t* params) {
+void RxLarchKeyReport(TDecoderJig& jig, const uint8_t* params) {
     const int key = params[0];
     const int state = params[1];
-    StoreKeyResult(key, state);
-    Panels().RepaintKeys(ModelLarch);
+    StoreKeyResult(jig, key, state);
+    jig.Panels().RepaintKeys(ModelLarch);
 
     if (state == 0) {
-        if (key < LarchKeyNameCount) SendText(1, 1, LarchKeyNames[key]);
-        PressAction(key);
+        if (key < LarchKeyNameCount) SendText(jig, 1, 1, LarchKeyNames[key]);
+        PressAction(jig, key);
     } else if (state == 1) {
-        SendText(1, 1, " ");
-        ReleaseAction(key);
-        SendText(1, 7, "       BkLight");
-        SendText(1, 5, "           LCD");
+        SendText(jig, 1, 1, " ");
+        ReleaseAction(jig, key);
+        SendText(jig, 1, 7, "       BkLight");
+        SendText(jig, 1, 5, "           LCD");
     }
 }

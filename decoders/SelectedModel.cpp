@@ -2,6 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "comms/FrameFormat.h"
+#include "decoders/DecoderJig.h"
 #include "messages/Com_lvl2.h"
 
 namespace {
@@ -15,8 +16,8 @@ KeyReportRoute KeyReportsOf(int32_t model) {
 }
 } // namespace
 
-void SetSelectedModel(int32_t model) {
-    Dat.SelectedModel = model;
-    SelectFrameFormat(model == ModelAspen ? FrameFormat::Head : FrameFormat::Long);
-    MsgRouteKeyReports(KeyReportsOf(model));
+void SetSelectedModel(TDecoderJig& jig, int32_t model) {
+    jig.Dat.SelectedModel = model;
+    SelectFrameFormat(jig, model == ModelAspen ? FrameFormat::Head : FrameFormat::Long);
+    MsgRouteKeyReports(jig, KeyReportsOf(model));
 }

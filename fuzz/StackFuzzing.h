@@ -20,12 +20,12 @@
     } while (0)
 
 inline void CheckStackInvariants() {
-    const TMsgTxQueue& q = ComLvl2.MsgTxQueue;
+    const TMsgTxQueue& q = jig.ComLvl2.MsgTxQueue;
     CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);
     CHECK(q.writePos >= 0 && q.writePos < MsgTxQueueSize);
     // The queue holds whole messages back to back from readPos to writePos.
     int pos = q.readPos;
-    int used = MsgQueueUsed();
+    int used = MsgQueueUsed(jig);
     while (used > 0) {
         const int n = q.buffer[pos] + 1;
         CHECK(n <= used);
@@ -40,7 +40,7 @@ inline void CheckStackInvariants() {
     CHECK(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
     CHECK(s.RxFrameCount >= 0);
     // Every link step leaves its frame handled.
-    CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen());
+    CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen(jig));
 
     const TComLvl1State& l = ComLvl1;
     CHECK(l.LinkState >= LinkLostReset && l.LinkState <= LinkEstablished);
@@ -72,19 +72,19 @@ class Input {
 // A frame of any length and content, handled by one link step.
 inline void FeedFrame(Input& in) {
     const uint8_t n = in.Byte();
-    ComLvl00.CurrentFrame[0] = n;
+    jig.ComLvl00.CurrentFrame[0] = n;
     for (int i = 1; i <= n; ++i)
-        ComLvl00.CurrentFrame[i] = in.Byte();
-    LinkStep();
+        jig.ComLvl00.CurrentFrame[i] = in.Byte();
+    LinkStep(jig);
     // The port may have been closed: no step ran, so the frame is simply gone.
-    ComLvl00.CurrentFrame[0] = 0;
+    jig.ComLvl00.CurrentFrame[0] = 0;
 }
 
 // A receive buffer of any content, routed by the dispatch.
 inline void FeedRxMessage(Input& in) {
     const uint8_t n = in.Byte();
-    ComLvl2.MsgRxBuffer[0] = n;
+    jig.ComLvl2.MsgRxBuffer[0] = n;
     for (int i = 1; i <= n && i < MsgRxBufferSize; ++i)
-        ComLvl2.MsgRxBuffer[i] = in.Byte();
-    MsgDispatch();
+        jig.ComLvl2.MsgRxBuffer[i] = in.Byte();
+    MsgDispatch(jig);
 }

@@ -38,29 +38,29 @@ class QuietBridge : public StationBridge {
 void CheckInvariants(const TDatUnit& start) {
     CheckStackInvariants();
 
-    for (int32_t cell : Dat.KeyResults)
+    for (int32_t cell : jig.Dat.KeyResults)
         CHECK(cell >= 0 && cell <= 3);
-    CHECK(Dat.SelectedModel >= ModelNone && Dat.SelectedModel <= ModelLarch);
-    CHECK(std::memcmp(&Dat.SettingsRecord, &start.SettingsRecord, sizeof start.SettingsRecord) == 0);
-    CHECK(Dat.DebugMode == start.DebugMode);
+    CHECK(jig.Dat.SelectedModel >= ModelNone && jig.Dat.SelectedModel <= ModelLarch);
+    CHECK(std::memcmp(&jig.Dat.SettingsRecord, &start.SettingsRecord, sizeof start.SettingsRecord) == 0);
+    CHECK(jig.Dat.DebugMode == start.DebugMode);
 
-    CHECK(Rxfunc.LcdContrastLevel >= 0 && Rxfunc.LcdContrastLevel <= 15);
-    CHECK(Rxfunc.CharSetCounter >= 0 && Rxfunc.CharSetCounter <= 255);
-    for (int32_t digit : Rxfunc.CharCodeDigits)
+    CHECK(jig.Rxfunc.LcdContrastLevel >= 0 && jig.Rxfunc.LcdContrastLevel <= 15);
+    CHECK(jig.Rxfunc.CharSetCounter >= 0 && jig.Rxfunc.CharSetCounter <= 255);
+    for (int32_t digit : jig.Rxfunc.CharCodeDigits)
         CHECK(digit >= 0 && digit <= 15);
 }
 
 // A link transfer with the number the link expects (or any number), carrying a message laid
 // out as the unit lays it out: 0, type, index word, count word, data.
 void Transfer(Input& in) {
-    uint8_t* f = ComLvl00.CurrentFrame;
+    uint8_t* f = jig.ComLvl00.CurrentFrame;
     const uint8_t seqChoice = in.Byte();
     const uint8_t type = in.Byte();
     const int count = in.Byte() % 48;
     int n = 0;
     f[++n] = LinkTransferType;
-    f[++n] = seqChoice & 0x80 ? seqChoice : ComLvl1.NextRecvSeq;
-    f[++n] = ComLvl1.NextSendSeq;
+    f[++n] = seqChoice & 0x80 ? seqChoice : jig.ComLvl1.NextRecvSeq;
+    f[++n] = jig.ComLvl1.NextSendSeq;
     f[++n] = 1;
     f[++n] = 0;
     f[++n] = type;
@@ -71,17 +71,17 @@ void Transfer(Input& in) {
     for (int i = 0; i < count; ++i)
         f[++n] = in.Byte();
     f[0] = static_cast<uint8_t>(n);
-    LinkStep();
-    ComLvl00.CurrentFrame[0] = 0;
+    LinkStep(jig);
+    jig.ComLvl00.CurrentFrame[0] = 0;
 }
 
 void HeadMessage(Input& in) {
-    uint8_t* b = ComLvl2.MsgRxBuffer;
+    uint8_t* b = jig.ComLvl2.MsgRxBuffer;
     b[0] = 3;
     b[1] = 5;
     b[2] = in.Byte();
     b[3] = in.Byte();
-    MsgDispatchHead();
+    MsgDispatchHead(jig);
 }
 
 void LineBytes(Input& in, FakeSerialPort& port) {
@@ -93,15 +93,15 @@ void LineBytes(Input& in, FakeSerialPort& port) {
 }
 
 void EstablishLink(Input& in) {
-    ComLvl1.LinkState = LinkLostWait;
-    ComLvl00.CurrentFrame[0] = 4;
-    ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
-    ComLvl00.CurrentFrame[2] = in.Byte();
-    ComLvl00.CurrentFrame[3] = in.Byte();
-    LinkStep();
-    ComLvl00.CurrentFrame[0] = 0;
-    ComLvl1.NextSendSeq = ComLvl1.LastAckSeq = in.Byte();
-    ComLvl1.NextRecvSeq = in.Byte();
+    jig.ComLvl1.LinkState = LinkLostWait;
+    jig.ComLvl00.CurrentFrame[0] = 4;
+    jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
+    jig.ComLvl00.CurrentFrame[2] = in.Byte();
+    jig.ComLvl00.CurrentFrame[3] = in.Byte();
+    LinkStep(jig);
+    jig.ComLvl00.CurrentFrame[0] = 0;
+    jig.ComLvl1.NextSendSeq = jig.ComLvl1.LastAckSeq = in.Byte();
+    jig.ComLvl1.NextRecvSeq = in.Byte();
 }
 } // namespace
 
@@ -115,10 +115,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QApplication app(*argc, *argv);
     SetMessageBoxSink([](MessageKind, const QString&, const QString&) {});
     // The panels live as long as the station's do; the Aspen panel as after its first click.
-    TAspen_Form_Main = new TTAspen_Form_Main;
-    TBirch_Form_Main = new TTBirch_Form_Main;
-    TCedar_Form_Main = new TTCedar_Form_Main;
-    TLarch_Form_Main = new TTLarch_Form_Main;
+    jig.TAspen_Form_Main = new TTAspen_Form_Main;
+    jig.TBirch_Form_Main = new TTBirch_Form_Main;
+    jig.TCedar_Form_Main = new TTCedar_Form_Main;
+    jig.TLarch_Form_Main = new TTLarch_Form_Main;
     return 0;
 }
 
@@ -132,16 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TFormsPanelView view;
     InstallRxDecoders();
     InstallPanelView(&view);
-    Dat.SettingsRecord.ComPortIndex = 2;
-    Dat.SettingsRecord.Reserved[27] = 0x5A;
-    Dat.DebugMode = 1;
+    jig.Dat.SettingsRecord.ComPortIndex = 2;
+    jig.Dat.SettingsRecord.Reserved[27] = 0x5A;
+    jig.Dat.DebugMode = 1;
     const TDatUnit start = Dat;
 
-    SetSelectedModel(in.Byte() % 5);
-    OpenSerialPort(ComPortNumber());
-    FullLinkReset();
+    SetSelectedModel(jig, in.Byte() % 5);
+    OpenSerialPort(jig, ComPortNumber(jig.Dat));
+    FullLinkReset(jig);
     switch (in.Byte() % 3) {
-    case 1: ComLvl1.LinkState = LinkLostWait; break;
+    case 1: jig.ComLvl1.LinkState = LinkLostWait; break;
     case 2: EstablishLink(in); break;
     default: break;
     }
@@ -155,15 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: FeedRxMessage(in); break;
         case 4: HeadMessage(in); break;
         case 5: LineBytes(in, *stack.port); break;
-        case 6: LinkTimerExpired(in.Byte() % 3); break;
-        case 7: SetSelectedModel(in.Byte() % 5); break;
+        case 6: LinkTimerExpired(jig, in.Byte() % 3); break;
+        case 7: SetSelectedModel(jig, in.Byte() % 5); break;
         case 8: EstablishLink(in); break;
         default:
             if (in.Byte() % 8 == 0) {
-                CloseSerialPort();
+                CloseSerialPort(jig);
             } else {
-                OpenSerialPort(ComPortNumber());
-                FullLinkReset();
+                OpenSerialPort(jig, ComPortNumber(jig.Dat));
+                FullLinkReset(jig);
             }
             break;
         }

@@ -25,7 +25,7 @@ namespace {
 // an identity report selects the model it names.
 namespace fuzz_decoders {
 void Check(const uint8_t* p, int bytes) {
-    const uint8_t* rx = ComLvl2.MsgRxBuffer;
+    const uint8_t* rx = jig.ComLvl2.MsgRxBuffer;
     CHECK(p >= rx && p + bytes <= rx + MsgRxBufferSize);
 }
 int depth = 0;
@@ -34,8 +34,8 @@ void Key(const uint8_t* p) {
     // Bounded nesting: each answer is a further link step inside this one.
     if (depth > 4) return;
     ++depth;
-    TxDisplayText(1, 1, 102, p[1] ? "Released" : "Pressed");
-    TxLeds(p[0]);
+    TxDisplayText(jig, 1, 1, 102, p[1] ? "Released" : "Pressed");
+    TxLeds(jig, p[0]);
     --depth;
 }
 void Volume(const uint8_t* p) {
@@ -43,15 +43,15 @@ void Volume(const uint8_t* p) {
 }
 void Identity(const uint8_t* p) {
     Check(p, 3);
-    SetSelectedModel(p[0] == 3 ? ModelLarch : p[0] == 2 ? ModelCedar : p[0] == 5 ? ModelBirch : ModelAspen);
-    TxContrast(7);
+    SetSelectedModel(jig, p[0] == 3 ? ModelLarch : p[0] == 2 ? ModelCedar : p[0] == 5 ? ModelBirch : ModelAspen);
+    TxContrast(jig, 7);
 }
 void ReadResult(const uint8_t* p) {
     Check(p, 5);
 }
 void AspenKey(const uint8_t* p) {
     Check(p, 2);
-    TxHeadCommand(p[0], p[1]);
+    TxHeadCommand(jig, p[0], p[1]);
 }
 constexpr TMsgDecoders Table = {Volume, Identity, ReadResult, Key, Key, Key, AspenKey};
 } // namespace fuzz_decoders
@@ -69,8 +69,8 @@ void RawMessage(Input& in) {
     m[0] = in.Byte();
     for (int i = 1; i <= m[0]; ++i)
         m[i] = in.Byte();
-    MsgQueuePut(m);
-    LinkStep();
+    MsgQueuePut(jig, m);
+    LinkStep(jig);
 }
 
 void Command(Input& in) {
@@ -81,15 +81,15 @@ void Command(Input& in) {
         text[i] = static_cast<char>(in.Byte() | 1);
     text[textLength] = '\0';
     switch (in.Byte() % 9) {
-    case 0: TxLcdControl(a, b, in.Byte(), in.Byte(), in.Word()); break;
-    case 1: TxContrast(a); break;
-    case 2: TxContrastEx(a, b); break;
-    case 3: TxControlFlags(a); break;
-    case 4: TxLeds(a); break;
-    case 5: TxDisplayText(a, b, 102, text); break;
-    case 6: TxHeadCommand(a, b); break;
-    case 7: TxMemoryWrite(a, text); break;
-    default: TxMemoryRead(a, b); break;
+    case 0: TxLcdControl(jig, a, b, in.Byte(), in.Byte(), in.Word()); break;
+    case 1: TxContrast(jig, a); break;
+    case 2: TxContrastEx(jig, a, b); break;
+    case 3: TxControlFlags(jig, a); break;
+    case 4: TxLeds(jig, a); break;
+    case 5: TxDisplayText(jig, a, b, 102, text); break;
+    case 6: TxHeadCommand(jig, a, b); break;
+    case 7: TxMemoryWrite(jig, a, text); break;
+    default: TxMemoryRead(jig, a, b); break;
     }
 }
 
@@ -97,11 +97,11 @@ void Exchange(Input& in) {
     if (in.Byte() & 1) {
         const int address = static_cast<int16_t>(in.Word());
         const int length = static_cast<int16_t>(in.Word());
-        RweStartRead(address, length);
+        RweStartRead(jig, address, length);
     } else {
         uint8_t source[BlockSendSourceSize];
         std::memset(source, in.Byte(), sizeof source);
-        BlockSendStart(source, in.Byte() % (BlockSendSourceBlocks + 2), in.Word());
+        BlockSendStart(jig, source, in.Byte() % (BlockSendSourceBlocks + 2), in.Word());
     }
 }
 
@@ -141,8 +141,8 @@ void Converse(Input& in, StackFixture& stack, Peer& peer) {
     const uint8_t stepMs = in.Byte();
     uint32_t requests = 0;
     const int ticksBefore = stack.timers[0]->fired;
-    const uint32_t resetsBefore = ComLvl1.Stats.FullLinkResets;
-    const uint32_t restartsBefore = ComLvl1.Stats.SetUpRestarts;
+    const uint32_t resetsBefore = jig.ComLvl1.Stats.FullLinkResets;
+    const uint32_t restartsBefore = jig.ComLvl1.Stats.SetUpRestarts;
     // What the station wrote before is answered but not counted.
     std::vector<uint8_t> written = stack.port->TakeWritten();
     for (int round = 0; round < rounds; ++round) {
@@ -159,8 +159,8 @@ void Converse(Input& in, StackFixture& stack, Peer& peer) {
     // A link request at each tick, one answer to a frame per tick, one at each reset and each
     // set-up the unit restarts: a unit that answers every request at once must not draw more.
     const uint32_t ticks = static_cast<uint32_t>(stack.timers[0]->fired - ticksBefore);
-    const uint32_t resets = ComLvl1.Stats.FullLinkResets - resetsBefore;
-    const uint32_t restarts = ComLvl1.Stats.SetUpRestarts - restartsBefore;
+    const uint32_t resets = jig.ComLvl1.Stats.FullLinkResets - resetsBefore;
+    const uint32_t restarts = jig.ComLvl1.Stats.SetUpRestarts - restartsBefore;
     CHECK(requests <= 2 * (ticks + 1) + 2 * (resets + restarts));
 }
 
@@ -173,22 +173,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MsgInstallDecoders(&fuzz_decoders::Table);
 
     // Any model and link state to start from, reached the way the station reaches them.
-    SetSelectedModel(in.Byte() % 5);
-    OpenSerialPort(ComPortNumber());
-    FullLinkReset();
+    SetSelectedModel(jig, in.Byte() % 5);
+    OpenSerialPort(jig, ComPortNumber(jig.Dat));
+    FullLinkReset(jig);
     switch (in.Byte() % 3) {
-    case 1: ComLvl1.LinkState = LinkLostWait; break;
+    case 1: jig.ComLvl1.LinkState = LinkLostWait; break;
     case 2:
-        ComLvl1.LinkState = LinkLostWait;
-        ComLvl00.CurrentFrame[0] = 4;
-        ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
-        ComLvl00.CurrentFrame[2] = in.Byte();
-        ComLvl00.CurrentFrame[3] = in.Byte();
-        LinkStep();
-        ComLvl00.CurrentFrame[0] = 0;
+        jig.ComLvl1.LinkState = LinkLostWait;
+        jig.ComLvl00.CurrentFrame[0] = 4;
+        jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
+        jig.ComLvl00.CurrentFrame[2] = in.Byte();
+        jig.ComLvl00.CurrentFrame[3] = in.Byte();
+        LinkStep(jig);
+        jig.ComLvl00.CurrentFrame[0] = 0;
         // Sequence numbers anywhere, so that the wrap is reached.
-        ComLvl1.NextSendSeq = ComLvl1.LastAckSeq = in.Byte();
-        ComLvl1.NextRecvSeq = in.Byte();
+        jig.ComLvl1.NextSendSeq = jig.ComLvl1.LastAckSeq = in.Byte();
+        jig.ComLvl1.NextRecvSeq = in.Byte();
         break;
     default: break;
     }
@@ -204,21 +204,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (in.Byte() % 12) {
         case 0: FeedFrame(in); break;
         case 1: FeedRxMessage(in); break;
-        case 2: LinkTimerExpired(in.Byte() % 3); break;
+        case 2: LinkTimerExpired(jig, in.Byte() % 3); break;
         case 3: stack.clock.Advance(static_cast<uint64_t>(in.Byte()) * 100); break;
         case 4: LineBytes(in, *stack.port); break;
         case 5: RawMessage(in); break;
         case 6: Command(in); break;
         case 7: Exchange(in); break;
-        case 8: MsgTxReady(); break;
-        case 9: SetSelectedModel(in.Byte() % 5); break;
+        case 8: MsgTxReady(jig); break;
+        case 9: SetSelectedModel(jig, in.Byte() % 5); break;
         case 10: Converse(in, stack, peer); break;
         default:
             if (in.Byte() % 8 == 0) {
-                CloseSerialPort();
+                CloseSerialPort(jig);
             } else {
-                OpenSerialPort(ComPortNumber());
-                FullLinkReset();
+                OpenSerialPort(jig, ComPortNumber(jig.Dat));
+                FullLinkReset(jig);
             }
             break;
         }

@@ -61,21 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The send button's path: queued, then one link step.
     StackFixture stack;
-    OpenSerialPort(ComPortNumber());
-    FullLinkReset();
+    OpenSerialPort(jig, ComPortNumber(jig.Dat));
+    FullLinkReset(jig);
     if (linkUp) {
-        ComLvl1.LinkState = LinkLostWait;
-        ComLvl00.CurrentFrame[0] = 4;
-        ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
-        ComLvl00.CurrentFrame[2] = 0;
-        ComLvl00.CurrentFrame[3] = 1;
-        LinkStep();
-        ComLvl00.CurrentFrame[0] = 0;
+        jig.ComLvl1.LinkState = LinkLostWait;
+        jig.ComLvl00.CurrentFrame[0] = 4;
+        jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
+        jig.ComLvl00.CurrentFrame[2] = 0;
+        jig.ComLvl00.CurrentFrame[3] = 1;
+        LinkStep(jig);
+        jig.ComLvl00.CurrentFrame[0] = 0;
     }
     // The queue is empty after the reset, and a typed message is far smaller than it.
-    CHECK(MsgQueuePut(message[0]));
-    LinkStep();
-    CHECK(ComLvl2.MsgTxQueue.readPos >= 0 && ComLvl2.MsgTxQueue.readPos < MsgTxQueueSize);
-    CHECK(ComLvl2.MsgTxQueue.writePos >= 0 && ComLvl2.MsgTxQueue.writePos < MsgTxQueueSize);
+    CHECK(MsgQueuePut(jig, message[0]));
+    LinkStep(jig);
+    CHECK(jig.ComLvl2.MsgTxQueue.readPos >= 0 && jig.ComLvl2.MsgTxQueue.readPos < MsgTxQueueSize);
+    CHECK(jig.ComLvl2.MsgTxQueue.writePos >= 0 && jig.ComLvl2.MsgTxQueue.writePos < MsgTxQueueSize);
     return 0;
 }

@@ -40,7 +40,7 @@ void CheckPositions() {
 }
 
 void OnFrame() {
-    const uint8_t* f = ComLvl00.CurrentFrame;
+    const uint8_t* f = jig.ComLvl00.CurrentFrame;
     const std::vector<uint8_t> got(f + 1, f + 1 + f[0]);
     Check(drained < completed.size());
     Check(got == completed[drained]);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     CommsFixture stack;
     stack.port->Open();
-    ComLvl00.FrameHandler = &OnFrame;
+    jig.ComLvl00.FrameHandler = &OnFrame;
     completed.clear();
     drained = 0;
     headMode = data[0] & 1;
@@ -72,24 +72,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at < inputSize; at += batch) {
         const size_t end = std::min(inputSize, at + batch);
         for (size_t i = at; i < end; ++i) {
-            const int before = ComLvl00.RxFrameCount;
-            const int mark = ComLvl00.RingMark;
+            const int before = jig.ComLvl00.RxFrameCount;
+            const int mark = jig.ComLvl00.RingMark;
             if (headMode)
-                ReceiveShortFrameByte(input[i]);
+                ReceiveShortFrameByte(jig, input[i]);
             else
-                ReceiveLongFrameByte(input[i]);
+                ReceiveLongFrameByte(jig, input[i]);
             CheckPositions();
-            if (ComLvl00.RxFrameCount == before + 1) {
+            if (jig.ComLvl00.RxFrameCount == before + 1) {
                 std::vector<uint8_t> entry;
-                const int length = ComLvl00.RxFrameRing[mark];
+                const int length = jig.ComLvl00.RxFrameRing[mark];
                 for (int k = 1; k <= length; ++k)
-                    entry.push_back(ComLvl00.RxFrameRing[(mark + k) % RxFrameRingSize]);
+                    entry.push_back(jig.ComLvl00.RxFrameRing[(mark + k) % RxFrameRingSize]);
                 completed.push_back(entry);
             } else {
-                Check(ComLvl00.RxFrameCount == before);
+                Check(jig.ComLvl00.RxFrameCount == before);
             }
         }
-        DrainReceivedFrames();
+        DrainReceivedFrames(jig);
         CheckPositions();
         Check(drained == completed.size());
     }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(expected, data, size < sizeof expected ? size : sizeof expected);
     const uint32_t index =
         expected[0] | expected[1] << 8 | expected[2] << 16 | static_cast<uint32_t>(expected[3]) << 24;
-    if (ComPortNumber() != static_cast<uint16_t>((index & 0xFFFF) + 1)) std::abort();
+    if (ComPortNumber(jig.Dat) != static_cast<uint16_t>((index & 0xFFFF) + 1)) std::abort();
 
     SaveSettings(path.c_str());
     uint8_t saved[SettingsRecordSize + 1] = {};

@@ -3,78 +3,77 @@
 #include "comms/Com_lvl1.h"
 #include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
+#include "messages/StackJig.h"
 #include "messages/Com_rwe.h"
 
 #include <cstring>
 
-TComLvl2State ComLvl2;
-
 namespace {
-TMsgTxQueue& Q = ComLvl2.MsgTxQueue;
 
-constexpr TMsgDecoders NoDecoders = {};
-const TMsgDecoders* decoders = &NoDecoders;
-
-template <typename Decoder> void Decode(Decoder decoder, const uint8_t* at) {
-    if (decoder) decoder(at);
-}
-
-void CopyIntoRxBuffer(const uint8_t* bytes, int length) {
+void CopyIntoRxBuffer(TStackJig& jig, const uint8_t* bytes, int length) {
     if (length < 0) length = 0;
     if (length > MsgRxBufferSize - 1) length = MsgRxBufferSize - 1;
-    ComLvl2.MsgRxBuffer[0] = static_cast<uint8_t>(length);
-    std::memcpy(&ComLvl2.MsgRxBuffer[1], bytes, static_cast<size_t>(length));
+    jig.ComLvl2.MsgRxBuffer[0] = static_cast<uint8_t>(length);
+    std::memcpy(&jig.ComLvl2.MsgRxBuffer[1], bytes, static_cast<size_t>(length));
 }
 
-bool MessagesWaiting() {
-    return !MsgQueueEmpty() || ComRwe.RweWaitingForCredit;
+bool AnythingWaiting(TStackJig& jig) {
+    return !MsgQueueEmpty(jig) || jig.ComRwe.RweWaitingForCredit;
 }
-
-constexpr TLinkTable MessageLayerLinkTable = {MsgDeliverTransfer, MsgDeliverHeadFrame, MsgTxReady,
-                                              MsgQueueTake,       MsgQueueClear,       MessagesWaiting};
 
 int QueueNext(int pos) {
     return (pos + 1) % MsgTxQueueSize;
 }
 } // namespace
 
-int MsgQueueUsed() {
+int MsgQueueUsed(TStackJig& jig) {
+    TMsgTxQueue& Q = jig.ComLvl2.MsgTxQueue;
     return (Q.writePos - Q.readPos + MsgTxQueueSize) % MsgTxQueueSize;
 }
 
-int MsgQueueFree() {
-    return MsgTxQueueSize - 1 - MsgQueueUsed();
+int MsgQueueFree(TStackJig& jig) {
+    return MsgTxQueueSize - 1 - MsgQueueUsed(jig);
 }
 
-bool MsgQueueEmpty() {
+bool MsgQueueEmpty(TStackJig& jig) {
+    TMsgTxQueue& Q = jig.ComLvl2.MsgTxQueue;
     return Q.writePos == Q.readPos;
 }
 
-void MsgQueuePutByte(uint8_t byte) {
+void MsgQueuePutByte(TStackJig& jig, uint8_t byte) {
+    TMsgTxQueue& Q = jig.ComLvl2.MsgTxQueue;
     Q.buffer[Q.writePos] = byte;
     Q.writePos = QueueNext(Q.writePos);
 }
 
-bool MsgQueuePut(const uint8_t* message) {
+bool MsgQueuePut(TStackJig& jig, const uint8_t* message) {
     const int n = message[0];
     // Overwriting unread bytes would corrupt the messages already waiting.
-    if (n + 1 > MsgQueueFree()) {
-        ++ComLvl2.Stats.QueueFullRefused;
+    if (n + 1 > MsgQueueFree(jig)) {
+        ++jig.ComLvl2.Stats.QueueFullRefused;
         return false;
     }
     for (int i = 0; i <= n; ++i)
-        MsgQueuePutByte(message[i]);
+        MsgQueuePutByte(jig, message[i]);
     return true;
 }
 
-void MsgQueueClear() {
+bool MsgQueueAndStep(TStackJig& jig, const uint8_t* message) {
+    const bool queued = MsgQueuePut(jig, message);
+    LinkStep(jig);
+    return queued;
+}
+
+void MsgQueueClear(TStackJig& jig) {
+    TMsgTxQueue& Q = jig.ComLvl2.MsgTxQueue;
     std::memset(Q.buffer, 0, sizeof Q.buffer);
     Q.readPos = 0;
     Q.writePos = 0;
 }
 
-bool MsgQueueTake(uint8_t* out) {
-    if (MsgQueueEmpty()) return false;
+bool MsgQueueTake(TStackJig& jig, uint8_t* out) {
+    TMsgTxQueue& Q = jig.ComLvl2.MsgTxQueue;
+    if (MsgQueueEmpty(jig)) return false;
     const int n = Q.buffer[Q.readPos];
     for (int i = 0; i <= n; ++i) {
         out[i] = Q.buffer[Q.readPos];
@@ -83,33 +82,33 @@ bool MsgQueueTake(uint8_t* out) {
     return true;
 }
 
-void MsgDispatch() {
-    uint8_t* rx = ComLvl2.MsgRxBuffer;
+void MsgDispatch(TStackJig& jig) {
+    uint8_t* rx = jig.ComLvl2.MsgRxBuffer;
     if (rx[0] == LinkResetNoticeLength && rx[1] == LinkResetNoticeCode) {
-        Upcalls().Beep();
+        jig.Upcalls().Beep();
         rx[0] = 0;
-        RweAbort();
+        RweAbort(jig);
         return;
     }
     // Bytes past the frame keep what an earlier frame left there: a transfer too short to hold
     // a type code must not be routed by the stale one.
     if (rx[0] < MsgRxTypeCode) {
-        ++ComLvl2.Stats.MessagesWithoutType;
+        ++jig.ComLvl2.Stats.MessagesWithoutType;
         return;
     }
-    const TMsgDecoders& d = *decoders;
+    TMsgDecoders& d = jig.Decoders();
     switch (rx[MsgRxTypeCode]) {
-    case MsgVolumeReport: Decode(d.RxVolumeReport, &rx[MsgRxFirstData]); break;
+    case MsgVolumeReport: d.RxVolumeReport(&rx[MsgRxFirstData]); break;
     case MsgRweReadAccepted:
     case MsgRweDataBlock:
-    case MsgRweEvent: RweStep(); break;
-    case MsgIdentityReport: Decode(d.RxIdentityReport, &rx[MsgRxFirstData]); break;
-    case MsgReadResult: Decode(d.RxReadResult, &rx[MsgRxTypeCode]); break;
+    case MsgRweEvent: RweStep(jig); break;
+    case MsgIdentityReport: d.RxIdentityReport(&rx[MsgRxFirstData]); break;
+    case MsgReadResult: d.RxReadResult(&rx[MsgRxTypeCode]); break;
     case MsgKeyReport:
-        switch (ComLvl2.KeyReports) {
-        case KeyReportRoute::Birch: Decode(d.RxBirchKeyReport, &rx[MsgRxFirstData]); break;
-        case KeyReportRoute::Cedar: Decode(d.RxCedarKeyReport, &rx[MsgRxFirstData]); break;
-        case KeyReportRoute::Larch: Decode(d.RxLarchKeyReport, &rx[MsgRxFirstData]); break;
+        switch (jig.ComLvl2.KeyReports) {
+        case KeyReportRoute::Birch: d.RxBirchKeyReport(&rx[MsgRxFirstData]); break;
+        case KeyReportRoute::Cedar: d.RxCedarKeyReport(&rx[MsgRxFirstData]); break;
+        case KeyReportRoute::Larch: d.RxLarchKeyReport(&rx[MsgRxFirstData]); break;
         case KeyReportRoute::None: break;
         }
         break;
@@ -117,41 +116,64 @@ void MsgDispatch() {
     }
 }
 
-void MsgDispatchHead() {
-    Decode(decoders->RxAspenKeyFrame, &ComLvl2.MsgRxBuffer[MsgRxHeadData]);
+void MsgDispatchHead(TStackJig& jig) {
+    jig.Decoders().RxAspenKeyFrame(&jig.ComLvl2.MsgRxBuffer[MsgRxHeadData]);
 }
 
-void MsgDeliverTransfer(const uint8_t* bytes, int length) {
-    CopyIntoRxBuffer(bytes, length);
-    MsgDispatch();
+void MsgDeliverTransfer(TStackJig& jig, const uint8_t* bytes, int length) {
+    CopyIntoRxBuffer(jig, bytes, length);
+    MsgDispatch(jig);
 }
 
-void MsgDeliverHeadFrame(const uint8_t* bytes, int length) {
-    CopyIntoRxBuffer(bytes, length);
-    MsgDispatchHead();
+void MsgDeliverHeadFrame(TStackJig& jig, const uint8_t* bytes, int length) {
+    CopyIntoRxBuffer(jig, bytes, length);
+    MsgDispatchHead(jig);
 }
 
-void MsgInstallDecoders(const TMsgDecoders* table) {
-    decoders = table ? table : &NoDecoders;
+TMsgLinkTable::TMsgLinkTable(TStackJig& owner) : jig(owner) {}
+
+void TMsgLinkTable::DeliverTransfer(const uint8_t* bytes, int length) {
+    MsgDeliverTransfer(jig, bytes, length);
+}
+void TMsgLinkTable::DeliverHeadFrame(const uint8_t* bytes, int length) {
+    MsgDeliverHeadFrame(jig, bytes, length);
+}
+void TMsgLinkTable::TransmitReady() {
+    MsgTxReady(jig);
+}
+bool TMsgLinkTable::TakeNextMessage(uint8_t* out) {
+    return MsgQueueTake(jig, out);
+}
+void TMsgLinkTable::ClearQueue() {
+    MsgQueueClear(jig);
+}
+bool TMsgLinkTable::MessagesWaiting() {
+    return AnythingWaiting(jig);
 }
 
-void MsgInstallLinkTable() {
-    InstallLinkTable(&MessageLayerLinkTable);
+TMsgDecoders TStackJig::NoDecoders;
+
+TStackJig::TStackJig() {
+    InstallLinkTable(&messageLayer);
 }
 
-void MsgRouteKeyReports(KeyReportRoute route) {
-    ComLvl2.KeyReports = route;
+void TStackJig::InstallDecoders(TMsgDecoders* impl) {
+    decoders = impl ? impl : &NoDecoders;
 }
 
-void MsgTxReady() {
-    if (ComRwe.RweWaitingForCredit) {
-        RweStep();
+void MsgRouteKeyReports(TStackJig& jig, KeyReportRoute route) {
+    jig.ComLvl2.KeyReports = route;
+}
+
+void MsgTxReady(TStackJig& jig) {
+    if (jig.ComRwe.RweWaitingForCredit) {
+        RweStep(jig);
         return;
     }
-    if (!ComRwe.BlockSendActive) {
-        LinkStep();
+    if (!jig.ComRwe.BlockSendActive) {
+        LinkStep(jig);
         return;
     }
-    BlockSendStep();
-    LinkStep();
+    BlockSendStep(jig);
+    LinkStep(jig);
 }

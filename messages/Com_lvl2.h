@@ -1,14 +1,16 @@
 #pragma once
 // The message layer: the outgoing message queue, the receive buffer and the dispatch of
 // received messages, and the hook the link runs when the unit is ready for more. The link
-// reaches it only through the table that MsgInstallLinkTable installs; it reaches the decoders
-// only through the table that the decoders install with MsgInstallDecoders.
+// reaches it only through its jig's link table, which the message layer installs when the jig
+// is made (messages/StackJig.h); it reaches the decoders only through its jig's decoder table.
 //
 // A message is one length byte L followed by exactly L bytes. On the numbered link its bytes are
 // 0, the type code, the index word and the count word (high byte first), then the data; in
 // MsgRxBuffer after a link transfer the four link header bytes come first, so the type code is
 // buffer byte 6 and the first data byte buffer byte 11.
 #include <cstdint>
+
+struct TStackJig;
 
 constexpr int MsgTxQueueSize = 1024;
 constexpr int MsgRxBufferSize = 256;
@@ -53,53 +55,52 @@ struct TComLvl2State {
     TComLvl2Stats Stats;
 };
 
-// The decoders of received messages. params points at the first data byte of the message
-// (buffer byte 11 of MsgRxBuffer); RxReadResult gets the type code (buffer byte 6);
-// RxAspenKeyFrame gets the first of the head frame's two data bytes. Every pointer lies inside
-// MsgRxBuffer. An entry may be nullptr.
-struct TMsgDecoders {
-    void (*RxVolumeReport)(const uint8_t* params);
-    void (*RxIdentityReport)(const uint8_t* params);
-    void (*RxReadResult)(const uint8_t* message);
-    void (*RxBirchKeyReport)(const uint8_t* params);
-    void (*RxCedarKeyReport)(const uint8_t* params);
-    void (*RxLarchKeyReport)(const uint8_t* params);
-    void (*RxAspenKeyFrame)(const uint8_t* message);
+// The decoders of received messages, as the dispatch calls them. params points at the first
+// data byte of the message (buffer byte 11 of MsgRxBuffer); RxReadResult gets the type code
+// (buffer byte 6); RxAspenKeyFrame gets the first of the head frame's two data bytes. Every
+// pointer lies inside MsgRxBuffer. Every default drops the message.
+class TMsgDecoders {
+  public:
+    virtual ~TMsgDecoders() = default;
+    virtual void RxVolumeReport(const uint8_t* /*params*/) {}
+    virtual void RxIdentityReport(const uint8_t* /*params*/) {}
+    virtual void RxReadResult(const uint8_t* /*message*/) {}
+    virtual void RxBirchKeyReport(const uint8_t* /*params*/) {}
+    virtual void RxCedarKeyReport(const uint8_t* /*params*/) {}
+    virtual void RxLarchKeyReport(const uint8_t* /*params*/) {}
+    virtual void RxAspenKeyFrame(const uint8_t* /*message*/) {}
 };
 
-// Installs the decoders (not owned); nullptr installs none, and every message is then dropped.
-void MsgInstallDecoders(const TMsgDecoders* decoders);
-// Installs the message layer's table for the link (comms/LinkTable.h).
-void MsgInstallLinkTable();
 // Chooses the key decoder of the model under test.
-void MsgRouteKeyReports(KeyReportRoute route);
-
-// The one program-wide message layer; a test restores the start state with ComLvl2 = TComLvl2State{}.
-extern TComLvl2State ComLvl2;
+void MsgRouteKeyReports(TStackJig& jig, KeyReportRoute route);
 
 // Queues one length-prefixed message whole. A message that does not fit the free room of the
 // queue is refused whole, counted, and false is returned. Since equal positions mean empty, at
 // most 1023 bytes wait at once. It does not send: the caller runs LinkStep.
-bool MsgQueuePut(const uint8_t* message);
+bool MsgQueuePut(TStackJig& jig, const uint8_t* message);
+// Queues the message and runs the link step, so that it leaves as soon as the link allows: the
+// one way a command reaches the line (the command builders, the monitor's Send). False, and
+// nothing sent, when the queue refused it.
+bool MsgQueueAndStep(TStackJig& jig, const uint8_t* message);
 // One raw byte at writePos, no check of the room: MsgQueuePut uses it after checking.
-void MsgQueuePutByte(uint8_t byte);
-void MsgQueueClear();
+void MsgQueuePutByte(TStackJig& jig, uint8_t byte);
+void MsgQueueClear(TStackJig& jig);
 // Takes the oldest message (length byte and bytes) into out, which holds 256 bytes; false when
 // the queue is empty.
-bool MsgQueueTake(uint8_t* out);
-bool MsgQueueEmpty();
+bool MsgQueueTake(TStackJig& jig, uint8_t* out);
+bool MsgQueueEmpty(TStackJig& jig);
 // Bytes waiting in the queue, and room left for more.
-int MsgQueueUsed();
-int MsgQueueFree();
+int MsgQueueUsed(TStackJig& jig);
+int MsgQueueFree(TStackJig& jig);
 
 // Routes the message in MsgRxBuffer by its type code, or handles the link reset notice.
-void MsgDispatch();
+void MsgDispatch(TStackJig& jig);
 // Copies a message the link accepted into MsgRxBuffer and dispatches it.
-void MsgDeliverTransfer(const uint8_t* bytes, int length);
+void MsgDeliverTransfer(TStackJig& jig, const uint8_t* bytes, int length);
 // Copies a head data frame into MsgRxBuffer and dispatches it.
-void MsgDeliverHeadFrame(const uint8_t* bytes, int length);
+void MsgDeliverHeadFrame(TStackJig& jig, const uint8_t* bytes, int length);
 // Hands the two data bytes of a head data frame in MsgRxBuffer to the Aspen decoder.
-void MsgDispatchHead();
+void MsgDispatchHead(TStackJig& jig);
 // Run by the link when an acknowledgement has cleared everything sent and granted credit: the
 // memory exchange or the block sender may queue their next message; then the link steps.
-void MsgTxReady();
+void MsgTxReady(TStackJig& jig);

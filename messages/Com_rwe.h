@@ -4,6 +4,8 @@
 // and acknowledgements through MsgTxReady and MsgDispatch.
 #include <cstdint>
 
+struct TStackJig;
+
 // States of the read exchange.
 constexpr int RweIdle = 0;
 constexpr int RweStart = 1;
@@ -44,18 +46,15 @@ struct TComRweState {
 constexpr const char* RweReadRefusedText = "Memory read stopped: the outgoing queue is full.";
 constexpr const char* BlockSendRefusedText = "Block send stopped: the outgoing queue is full.";
 
-// The one program-wide exchange state; a test restores the start state with ComRwe = TComRweState{}.
-extern TComRweState ComRwe;
-
 // Starts a read of length bytes from address, replacing any exchange under way.
-void RweStartRead(int address, int length);
+void RweStartRead(TStackJig& jig, int address, int length);
 // One step of the read exchange; does nothing before the first RweStartRead.
-void RweStep();
+void RweStep(TStackJig& jig);
 // Returns the exchange to idle; it no longer waits for credit either.
-void RweAbort();
+void RweAbort(TStackJig& jig);
 
 // Starts the block sender for blocks data blocks (1 to 8) of source with the given header word;
 // false, and nothing started, for a count outside that range.
-bool BlockSendStart(const uint8_t* source, int blocks, uint16_t headerWord);
+bool BlockSendStart(TStackJig& jig, const uint8_t* source, int blocks, uint16_t headerWord);
 // One step of the block sender: queues its next message, or stops after the end message.
-void BlockSendStep();
+void BlockSendStep(TStackJig& jig);

@@ -4,12 +4,12 @@
 #include "comms/StationUpcalls.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
+#include "messages/StackJig.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-TComRweState& R = ComRwe;
 
 const uint8_t BlockHeaderTemplate[] = {10, 0x00, 0x70, 0x00, 0x00, 0x00, 0x04, 0, 0, 0, 0};
 const uint8_t DataBlockTemplate[] = {6 + BlockSize, 0x00, 0x70, 0, 0, 0x00, 0x80};
@@ -24,15 +24,17 @@ uint8_t Low(int value) {
 
 // Queues the sender's next message; a refused one stops the sender, as the unit would otherwise
 // receive an image with a block missing.
-void QueueOrStop(const uint8_t* message) {
-    if (MsgQueuePut(message)) return;
+void QueueOrStop(TStackJig& jig, const uint8_t* message) {
+    TComRweState& R = jig.ComRwe;
+    if (MsgQueuePut(jig, message)) return;
     R.BlockSendActive = 0;
     ++R.StoppedByFullQueue;
-    Upcalls().MessageLost(BlockSendRefusedText);
+    jig.Upcalls().MessageLost(BlockSendRefusedText);
 }
 } // namespace
 
-bool BlockSendStart(const uint8_t* source, int blocks, uint16_t headerWord) {
+bool BlockSendStart(TStackJig& jig, const uint8_t* source, int blocks, uint16_t headerWord) {
+    TComRweState& R = jig.ComRwe;
     if (blocks < 1 || blocks > BlockSendSourceBlocks) return false;
     std::memcpy(R.BlockSendSource, source, static_cast<size_t>(blocks) * BlockSize);
     R.HeaderWord = headerWord;
@@ -43,7 +45,8 @@ bool BlockSendStart(const uint8_t* source, int blocks, uint16_t headerWord) {
     return true;
 }
 
-void BlockSendStep() {
+void BlockSendStep(TStackJig& jig) {
+    TComRweState& R = jig.ComRwe;
     --R.StepsLeft;
     if (R.MessageIndex == 1) {
         R.BlockNumber = 0;
@@ -53,7 +56,7 @@ void BlockSendStep() {
         header[8] = Low(R.StepsLeft - 1);
         header[9] = High(R.HeaderWord);
         header[10] = Low(R.HeaderWord);
-        QueueOrStop(header);
+        QueueOrStop(jig, header);
         R.MessageIndex = 2;
     } else if (R.MessageIndex > 1 && R.StepsLeft > 0) {
         const int64_t offset = static_cast<int64_t>(R.MessageIndex - 2) * BlockSize;
@@ -61,7 +64,7 @@ void BlockSendStep() {
             // More steps than the source holds blocks: stop rather than read past it.
             ++R.BlocksBeyondSource;
             R.BlockSendActive = 0;
-            RweStep();
+            RweStep(jig);
             return;
         }
         ++R.BlockNumber;
@@ -70,13 +73,13 @@ void BlockSendStep() {
         block[3] = High(R.BlockNumber);
         block[4] = Low(R.BlockNumber);
         std::memcpy(block + sizeof DataBlockTemplate, R.BlockSendSource + offset, BlockSize);
-        QueueOrStop(block);
+        QueueOrStop(jig, block);
         ++R.MessageIndex;
     } else if (R.MessageIndex > 0 && R.StepsLeft == 0) {
         R.MessageIndex = 0;
-        QueueOrStop(EndOfBlocksMessage);
+        QueueOrStop(jig, EndOfBlocksMessage);
     } else {
         R.BlockSendActive = 0;
-        RweStep();
+        RweStep(jig);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
+#include "messages/StackJig.h"
 
 #include <cstring>
 
@@ -23,11 +24,6 @@ constexpr int MemoryTextMax = 15;
 // Long enough for the longest command: a display or memory text with its terminating zero.
 constexpr int CommandBufferSize = 24;
 
-void QueueAndStep(const uint8_t* message) {
-    MsgQueuePut(message);
-    LinkStep();
-}
-
 // Copies at most max characters of text to out (max places cleared first); gives the count.
 int CopyText(uint8_t* out, const char* text, int max) {
     std::memset(out, 0, static_cast<size_t>(max));
@@ -39,15 +35,15 @@ int CopyText(uint8_t* out, const char* text, int max) {
     return n;
 }
 
-void SendOneByteCommand(const uint8_t (&tmpl)[8], uint8_t value) {
+void SendOneByteCommand(TStackJig& jig, const uint8_t (&tmpl)[8], uint8_t value) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, tmpl, sizeof tmpl);
     m[7] = value;
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }
 } // namespace
 
-void TxLcdControl(uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t elementCode, uint16_t value) {
+void TxLcdControl(TStackJig& jig, uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t elementCode, uint16_t value) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, LcdControlTemplate, sizeof LcdControlTemplate);
     m[3] = selector1;
@@ -60,30 +56,30 @@ void TxLcdControl(uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t e
         m[9] = static_cast<uint8_t>(value >> 8);
         m[10] = static_cast<uint8_t>(value & 0xFF);
     }
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }
 
-void TxContrast(uint8_t level) {
-    SendOneByteCommand(ContrastTemplate, level);
+void TxContrast(TStackJig& jig, uint8_t level) {
+    SendOneByteCommand(jig, ContrastTemplate, level);
 }
 
-void TxContrastEx(uint8_t first, uint8_t second) {
+void TxContrastEx(TStackJig& jig, uint8_t first, uint8_t second) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, ContrastExTemplate, sizeof ContrastExTemplate);
     m[7] = first;
     m[8] = second;
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }
 
-void TxControlFlags(uint8_t flags) {
-    SendOneByteCommand(ControlFlagsTemplate, flags);
+void TxControlFlags(TStackJig& jig, uint8_t flags) {
+    SendOneByteCommand(jig, ControlFlagsTemplate, flags);
 }
 
-void TxLeds(uint8_t leds) {
-    SendOneByteCommand(LedsTemplate, leds);
+void TxLeds(TStackJig& jig, uint8_t leds) {
+    SendOneByteCommand(jig, LedsTemplate, leds);
 }
 
-void TxDisplayText(uint8_t column, uint8_t row, uint8_t attribute, const char* text) {
+void TxDisplayText(TStackJig& jig, uint8_t column, uint8_t row, uint8_t attribute, const char* text) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, DisplayTextTemplate, sizeof DisplayTextTemplate);
     m[3] = column;
@@ -93,18 +89,18 @@ void TxDisplayText(uint8_t column, uint8_t row, uint8_t attribute, const char* t
     m[0] = static_cast<uint8_t>(n + 8);
     m[6] = static_cast<uint8_t>(n + 1);
     m[8 + n] = 0;
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }
 
-void TxHeadCommand(uint8_t segments, uint8_t second) {
+void TxHeadCommand(TStackJig& jig, uint8_t segments, uint8_t second) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, HeadCommandTemplate, sizeof HeadCommandTemplate);
     m[2] = segments;
     m[3] = second;
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }
 
-void TxMemoryWrite(uint8_t address, const char* text) {
+void TxMemoryWrite(TStackJig& jig, uint8_t address, const char* text) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, MemoryWriteTemplate, sizeof MemoryWriteTemplate);
     m[4] = address;
@@ -112,13 +108,13 @@ void TxMemoryWrite(uint8_t address, const char* text) {
     m[0] = static_cast<uint8_t>(n + 7);
     m[6] = static_cast<uint8_t>(n);
     m[7 + n] = 0;
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }
 
-void TxMemoryRead(uint8_t address, uint8_t count) {
+void TxMemoryRead(TStackJig& jig, uint8_t address, uint8_t count) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, MemoryReadTemplate, sizeof MemoryReadTemplate);
     m[4] = address;
     m[6] = count;
-    QueueAndStep(m);
+    MsgQueueAndStep(jig, m);
 }

@@ -5,6 +5,7 @@
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
+#include "outcome/Jig.h"
 #include "monitor/MON_SendData.h"
 #include "monitor/TraceListModel.h"
 #include "monitor/TraceLogFile.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-TMON_Form_Monitor* MON_Form_Monitor = nullptr;
 
 const char* const InvalidSendDataMessage = "Send Data contains invalid characters.                   \n"
                                            "Valid characters are:  0123456789 ABCDEF                   \n"
@@ -37,7 +37,7 @@ QPushButton* Button(QWidget* parent, const char* caption, int top) {
 }
 } // namespace
 
-TMON_Form_Monitor::TMON_Form_Monitor(QWidget* parent) : QDialog(parent) {
+TMON_Form_Monitor::TMON_Form_Monitor(TJig& owner, QWidget* parent) : QDialog(parent), jig(owner) {
     SetUpFixedDialog(this, QStringLiteral("MAP27 Serial Monitor"), QSize(508, 376));
 
     traceLines = new TraceListModel(this);
@@ -114,7 +114,9 @@ int TMON_Form_Monitor::SelectedRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
-void TMON_Form_Monitor::MonitorAddTraceLine(const QString& line) {
+void TMON_Form_Monitor::MonitorAddTraceLine(const char* text, TraceDirection direction) {
+    traceLog.Append(QDateTime::currentMSecsSinceEpoch(), direction, text);
+    const QString line = QString::fromLatin1(text);
     if (!showNewestTimer.isActive()) {
         // The view has not yet laid out the lines of this pass: it still shows where it was.
         const QScrollBar* bar = MON_ListBox_CommsMsg->verticalScrollBar();
@@ -171,11 +173,11 @@ void TMON_Form_Monitor::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMON_Form_Monitor::MON_Btn_StartClick() {
-    if (OpenSerialPort(ComPortNumber())) FullLinkReset();
+    StartLink(jig, ComPortNumber(jig.Dat));
 }
 
 void TMON_Form_Monitor::MON_Btn_StopClick() {
-    CloseSerialPort();
+    CloseSerialPort(jig);
 }
 
 void TMON_Form_Monitor::MON_Btn_ClearClick() {
@@ -184,7 +186,7 @@ void TMON_Form_Monitor::MON_Btn_ClearClick() {
 }
 
 void TMON_Form_Monitor::MON_Btn_ReadClick() {
-    RweStartRead(384, 1024);
+    RweStartRead(jig, 384, 1024);
 }
 
 void TMON_Form_Monitor::MON_Btn_SendDataClick() {
@@ -201,14 +203,13 @@ void TMON_Form_Monitor::MON_Btn_SendDataClick() {
                        QString::fromLatin1(InvalidSendDataMessage));
         return;
     }
-    if (!MsgQueuePut(message)) {
+    if (!MsgQueueAndStep(jig, message)) {
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
                        QStringLiteral("The message was not sent: the outgoing queue is full "
                                       "(%1 bytes wait for the link).")
-                           .arg(MsgQueueUsed()));
+                           .arg(MsgQueueUsed(jig)));
         return;
     }
-    LinkStep();
 }
 
 void TMON_Form_Monitor::MON_Btn_SaveClick() {
@@ -220,12 +221,3 @@ void TMON_Form_Monitor::MON_Btn_SaveClick() {
                        QStringLiteral("The trace log could not be saved to %1.\n%2").arg(path, error));
 }
 
-void MonitorAddTraceLine(const char* line, TraceDirection direction) {
-    if (!MON_Form_Monitor) return;
-    MON_Form_Monitor->TraceLogLines().Append(QDateTime::currentMSecsSinceEpoch(), direction, line);
-    MON_Form_Monitor->MonitorAddTraceLine(QString::fromLatin1(line));
-}
-
-void MonitorSetLinkText(const char* text) {
-    if (MON_Form_Monitor) MON_Form_Monitor->MonitorSetLinkText(QString::fromLatin1(text));
-}

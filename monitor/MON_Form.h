@@ -11,11 +11,15 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class TraceListModel;
+struct TJig;
 
 class TMON_Form_Monitor : public QDialog {
     Q_OBJECT
   public:
-    explicit TMON_Form_Monitor(QWidget* parent = nullptr);
+    explicit TMON_Form_Monitor(TJig& owner, QWidget* parent = nullptr);
+
+    // The jig whose line the monitor traces.
+    TJig& jig;
 
     QListView* MON_ListBox_CommsMsg;
     QPushButton* MON_Btn_Start;
@@ -37,7 +41,9 @@ class TMON_Form_Monitor : public QDialog {
     // monitor's Clear empties only the list.
     TraceLog& TraceLogLines() { return traceLog; }
 
-    void MonitorAddTraceLine(const QString& line);
+    // What the link tells the monitor: a trace line of a frame sent or received, into the list
+    // and the long trace log; the link's status text.
+    void MonitorAddTraceLine(const char* line, TraceDirection direction);
     void MonitorSetLinkText(const QString& text);
 
   public slots:
@@ -68,10 +74,5 @@ class TMON_Form_Monitor : public QDialog {
     int droppedWhileHeld = 0;
 };
 
-extern TMON_Form_Monitor* MON_Form_Monitor;
-
-// The two operations the link calls; both do nothing before the monitor exists.
-void MonitorAddTraceLine(const char* line, TraceDirection direction);
-void MonitorSetLinkText(const char* text);
 
 extern const char* const InvalidSendDataMessage;

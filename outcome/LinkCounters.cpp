@@ -1,13 +1,12 @@
 #include "outcome/LinkCounters.h"
 
-#include "comms/COM_LVL00.h"
-#include "comms/Com_lvl1.h"
+#include "comms/LinkJig.h"
 
 // Every counter a run records, by the name the records keep. A counter the link gains is
 // added here and nowhere else.
-std::vector<TRunCounter> LinkCountersNow() {
-    const TComLvl00Stats& frames = ComLvl00.Stats;
-    const TComLvl1Stats& link = ComLvl1.Stats;
+std::vector<TRunCounter> LinkCountersNow(const TLinkJig& jig) {
+    const TComLvl00Stats& frames = jig.ComLvl00.Stats;
+    const TComLvl1Stats& link = jig.ComLvl1.Stats;
     return {
         {QStringLiteral("full_link_resets"), link.FullLinkResets},
         {QStringLiteral("transfers_lost"), link.TransfersLost},

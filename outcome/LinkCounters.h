@@ -5,4 +5,6 @@
 
 #include <vector>
 
-std::vector<TRunCounter> LinkCountersNow();
+struct TLinkJig;
+
+std::vector<TRunCounter> LinkCountersNow(const TLinkJig& jig);

@@ -12,11 +12,6 @@ constexpr int ReleasedCell = 2;
 constexpr int LabelWidth = 185;
 constexpr int LabelHeight = 18;
 
-// Labels that exist now, in creation order. A handful at most; one thread.
-std::vector<TKeyCoverageLabel*>& Labels() {
-    static std::vector<TKeyCoverageLabel*> labels;
-    return labels;
-}
 
 template <typename Counted> int CountCells(const std::vector<TKeyShape>& shapes, Counted counted) {
     std::bitset<KeyResultCells> seen;
@@ -31,18 +26,18 @@ int KeyCount(const std::vector<TKeyShape>& shapes) {
     return CountCells(shapes, [](int) { return true; });
 }
 
-int KeysSeenWorking(const std::vector<TKeyShape>& shapes) {
-    return CountCells(shapes, [](int cell) { return Dat.KeyResults[cell] == ReleasedCell; });
+int KeysSeenWorking(const std::vector<TKeyShape>& shapes, const int32_t* keyResults) {
+    return CountCells(shapes, [keyResults](int cell) { return keyResults[cell] == ReleasedCell; });
 }
 
-QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, KeyNameOfCell keyName) {
+QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t* keyResults, KeyNameOfCell keyName) {
     // In the order of the panel's key table, which follows the drawing (the Larch's function
     // keys before its keypad), rather than the order of the key codes.
     std::bitset<KeyResultCells> named;
     QStringList names;
     for (const TKeyShape& key : shapes) {
         const int cell = key.cell;
-        if (cell < 0 || cell >= KeyResultCells || Dat.KeyResults[cell] == ReleasedCell) continue;
+        if (cell < 0 || cell >= KeyResultCells || keyResults[cell] == ReleasedCell) continue;
         if (named.test(static_cast<size_t>(cell))) continue;
         named.set(static_cast<size_t>(cell));
         const char* name = keyName ? keyName(cell) : nullptr;
@@ -55,24 +50,18 @@ QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, KeyNameOfCell
 }
 
 TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes,
-                                     KeyNameOfCell keyNameOfCell, int left, int top)
-    : QLabel(parent), shapes(keyShapes), keyName(keyNameOfCell) {
+                                     const int32_t* jigKeyResults, KeyNameOfCell keyNameOfCell, int left, int top)
+    : QLabel(parent), shapes(keyShapes), keyResults(jigKeyResults), keyName(keyNameOfCell) {
     setObjectName(QStringLiteral("KeyCoverageLabel"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setGeometry(left, top, LabelWidth, LabelHeight);
     normalText = palette().color(QPalette::WindowText);
-    Labels().push_back(this);
     Update();
 }
 
-TKeyCoverageLabel::~TKeyCoverageLabel() {
-    std::vector<TKeyCoverageLabel*>& labels = Labels();
-    labels.erase(std::remove(labels.begin(), labels.end(), this), labels.end());
-}
-
 void TKeyCoverageLabel::Update() {
-    const int now = KeysSeenWorking(shapes);
+    const int now = KeysSeenWorking(shapes, keyResults);
     if (now == seen) return;
     seen = now;
     const int total = KeyCount(shapes);
@@ -80,7 +69,7 @@ void TKeyCoverageLabel::Update() {
     QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
     if (!complete && total - now <= KeysNamedWhenLeft)
         count +=
-            QStringLiteral(" \u2014 still: ") + KeysStillToPress(shapes, keyName).join(QStringLiteral(", "));
+            QStringLiteral(" \u2014 still: ") + KeysStillToPress(shapes, keyResults, keyName).join(QStringLiteral(", "));
     setText(complete ? QStringLiteral("\u2713 ") + count : count);
     // The label grows leftwards from the panel's corner as the names need it.
     const int wanted = std::max(LabelWidth, sizeHint().width());
@@ -94,7 +83,3 @@ void TKeyCoverageLabel::Update() {
     setPalette(colours);
 }
 
-void KeyResultsChanged() {
-    for (TKeyCoverageLabel* label : Labels())
-        label->Update();
-}

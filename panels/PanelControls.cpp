@@ -1,5 +1,7 @@
 #include "panels/PanelControls.h"
 
+#include "decoders/ModelKeys.h"
+
 #include "panels/CaptionLabel.h"
 #include "panels/TShape.h"
 #include "platform/SpeedButtonStyle.h"
@@ -7,6 +9,8 @@
 
 #include <QFont>
 #include <QToolButton>
+
+#include <stdexcept>
 
 QFont PanelFont() {
     return StationFont();
@@ -48,4 +52,14 @@ TShape* MakeHintedShape(QWidget* parent, TShapeType type, int left, int top, int
     auto* shape = new TShape(parent, type, left, top, width, height);
     shape->setStatusTip(QString::fromLatin1(hint));
     return shape;
+}
+
+std::vector<TKeyShape> ModelKeyShapes(int32_t model, std::initializer_list<TShape*> shapes) {
+    const std::span<const int> cells = ModelKeyCells(model);
+    if (cells.size() != shapes.size()) throw std::logic_error("a drawing's key shapes do not match its model's keys");
+    std::vector<TKeyShape> keys;
+    size_t i = 0;
+    for (TShape* shape : shapes)
+        keys.push_back({shape, cells[i++]});
+    return keys;
 }

@@ -1,6 +1,12 @@
 #pragma once
 // Small makers for the controls the test panels share, so each form reads like its table.
+#include "panels/TShape.h"
+
 #include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 class QFont;
 class QLabel;
@@ -26,3 +32,7 @@ TShape* MakeOutline(QWidget* parent, int left, int top, int width, int height);
 // A shape whose hint the status bar shows under the mouse.
 TShape* MakeHintedShape(QWidget* parent, TShapeType type, int left, int top, int width, int height,
                         const char* hint);
+
+// The model's key table for its drawing: the key shapes in the order of the model's key cells
+// (decoders/ModelKeys.h), one shape for each cell.
+std::vector<TKeyShape> ModelKeyShapes(int32_t model, std::initializer_list<TShape*> shapes);

@@ -1,10 +1,11 @@
 #include "panels/TAspen_Form.h"
 
+#include "outcome/Jig.h"
+
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "decoders/Rxfunc_unit.h"
 
-TTAspen_Form_Main* TAspen_Form_Main = nullptr;
 
 namespace {
 using K = TShapeType;
@@ -16,7 +17,7 @@ Qt::WindowFlags TTAspen_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTAspen_Form_Main::TTAspen_Form_Main(QWidget* parent) : QWidget(parent) {
+TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Test Aspen"));
     setStatusTip(QStringLiteral("Test Aspen Control Head."));
     setFont(PanelFont());
@@ -38,7 +39,7 @@ TTAspen_Form_Main::TTAspen_Form_Main(QWidget* parent) : QWidget(parent) {
     Shape14 = MakeHintedShape(this, K::Rectangle, 100, 256, 113, 9, "Cradle Key.  (Displays symbol u)");
     Shape15 = new TShape(this, K::Rectangle, 184, 133, 7, 7);
 
-    KeyShapes = {{Shape3, 11}, {Shape4, 20}, {Shape5, 19}, {Shape9, 26}, {Shape12, 21}, {Shape14, 22}};
+    KeyShapes = ModelKeyShapes(ModelAspen, {Shape3, Shape4, Shape5, Shape9, Shape12, Shape14});
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, AspenKeyName, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, AspenKeyName, CoverageLeft, CoverageTop);
 }

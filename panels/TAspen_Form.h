@@ -8,11 +8,15 @@
 #include <vector>
 
 class TKeyCoverageLabel;
+struct TJig;
 
 class TTAspen_Form_Main : public QWidget {
     Q_OBJECT
   public:
-    explicit TTAspen_Form_Main(QWidget* parent = nullptr);
+    explicit TTAspen_Form_Main(TJig& owner, QWidget* parent = nullptr);
+
+    // The jig whose unit the panel tests.
+    TJig& jig;
 
     // Title-bar buttons of the MDI child that holds the panel: none.
     static Qt::WindowFlags SubWindowFlags();
@@ -40,4 +44,3 @@ class TTAspen_Form_Main : public QWidget {
     std::vector<TShape*> DigitShapes;
 };
 
-extern TTAspen_Form_Main* TAspen_Form_Main;

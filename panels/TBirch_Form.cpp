@@ -1,17 +1,18 @@
 #include "panels/TBirch_Form.h"
 
+#include "outcome/Jig.h"
+
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "decoders/Rxfunc_unit.h"
 
-TTBirch_Form_Main* TBirch_Form_Main = nullptr;
 
 Qt::WindowFlags TTBirch_Form_Main::SubWindowFlags() {
     // No title bar and no title-bar controls: the panel always fills the workspace.
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTBirch_Form_Main::TTBirch_Form_Main(QWidget* parent) : QWidget(parent) {
+TTBirch_Form_Main::TTBirch_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
     using K = TShapeType;
     setWindowTitle(QStringLiteral("Test Birch "));
     setStatusTip(QStringLiteral("Test Birch Control Microphone."));
@@ -32,7 +33,6 @@ TTBirch_Form_Main::TTBirch_Form_Main(QWidget* parent) : QWidget(parent) {
     Shape12 = new TShape(this, K::Rectangle, 72, 72, 9, 73);
     Shape13 = new TShape(this, K::Rectangle, 98, 256, 113, 9);
 
-    KeyShapes = {{Shape3, 13}, {Shape4, 15},  {Shape5, 23},  {Shape6, 14},  {Shape7, 16}, {Shape8, 24},
-                 {Shape9, 26}, {Shape10, 27}, {Shape11, 28}, {Shape12, 21}, {Shape13, 22}};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, BirchKeyName, CoverageLeft, CoverageTop);
+    KeyShapes = ModelKeyShapes(ModelBirch, {Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10, Shape11, Shape12, Shape13});
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, BirchKeyName, CoverageLeft, CoverageTop);
 }

@@ -8,11 +8,15 @@
 #include <vector>
 
 class TKeyCoverageLabel;
+struct TJig;
 
 class TTBirch_Form_Main : public QWidget {
     Q_OBJECT
   public:
-    explicit TTBirch_Form_Main(QWidget* parent = nullptr);
+    explicit TTBirch_Form_Main(TJig& owner, QWidget* parent = nullptr);
+
+    // The jig whose unit the panel tests.
+    TJig& jig;
 
     // Title-bar buttons of the MDI child that holds the panel: none.
     static Qt::WindowFlags SubWindowFlags();
@@ -37,4 +41,3 @@ class TTBirch_Form_Main : public QWidget {
     TKeyCoverageLabel* KeyCoverage;
 };
 
-extern TTBirch_Form_Main* TBirch_Form_Main;

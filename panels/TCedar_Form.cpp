@@ -1,6 +1,7 @@
 #include "panels/TCedar_Form.h"
 
-#include "app/RunSession.h"
+#include "outcome/Jig.h"
+
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QSlider>
 
-TTCedar_Form_Main* TCedar_Form_Main = nullptr;
 
 namespace {
 using K = TShapeType;
@@ -23,7 +23,7 @@ Qt::WindowFlags TTCedar_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
+TTCedar_Form_Main::TTCedar_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Test Cedar"));
     setStatusTip(QStringLiteral("Test Cedar Handset."));
     setFont(PanelFont());
@@ -61,11 +61,8 @@ TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
         MakeHintedShape(this, K::Rectangle, 72, 96, 9, 65, "KEY PTT, also lights red tx LED when pressed.");
     Shape25 = MakeHintedShape(this, K::Rectangle, 108, 344, 105, 9, "CRADLE");
 
-    KeyShapes = {{Shape4, 17},  {Shape5, 18},  {Shape6, 13},  {Shape7, 15}, {Shape8, 23}, {Shape9, 14},
-                 {Shape10, 16}, {Shape11, 24}, {Shape12, 1},  {Shape13, 2}, {Shape14, 3}, {Shape15, 4},
-                 {Shape16, 5},  {Shape17, 6},  {Shape18, 7},  {Shape19, 8}, {Shape20, 9}, {Shape21, 10},
-                 {Shape22, 0},  {Shape23, 11}, {Shape24, 21}, {Shape25, 22}};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, CedarKeyName, CoverageLeft, CoverageTop);
+    KeyShapes = ModelKeyShapes(ModelCedar, {Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10, Shape11, Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21, Shape22, Shape23, Shape24, Shape25});
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, CedarKeyName, CoverageLeft, CoverageTop);
 
     TCedar_Panel = new QFrame(this);
     TCedar_Panel->setGeometry(336, 24, 201, 321);
@@ -96,11 +93,11 @@ TTCedar_Form_Main::TTCedar_Form_Main(QWidget* parent) : QWidget(parent) {
 }
 
 void TTCedar_Form_Main::TCedar_TrackBar_ContrastChange() {
-    TxContrast(static_cast<uint8_t>(TCedar_TrackBar_Contrast->value()));
-    StationRun().ControlWorked(RunControl::Contrast);
+    TxContrast(jig, static_cast<uint8_t>(TCedar_TrackBar_Contrast->value()));
+    jig.Run.ControlWorked(RunControl::Contrast);
 }
 
 void TTCedar_Form_Main::TCedar_CheckBox_CharSetClick() {
-    Rxfunc.CharSetView = TCedar_CheckBox_CharSet->isChecked() ? 1 : 0;
-    if (Rxfunc.CharSetView) StationRun().ControlWorked(RunControl::CharSet);
+    jig.Rxfunc.CharSetView = TCedar_CheckBox_CharSet->isChecked() ? 1 : 0;
+    if (jig.Rxfunc.CharSetView) jig.Run.ControlWorked(RunControl::CharSet);
 }

@@ -13,11 +13,15 @@ class QLabel;
 class QSlider;
 
 class TKeyCoverageLabel;
+struct TJig;
 
 class TTCedar_Form_Main : public QWidget {
     Q_OBJECT
   public:
-    explicit TTCedar_Form_Main(QWidget* parent = nullptr);
+    explicit TTCedar_Form_Main(TJig& owner, QWidget* parent = nullptr);
+
+    // The jig whose unit the panel tests.
+    TJig& jig;
 
     // Title-bar buttons of the MDI child that holds the panel: minimise only.
     static Qt::WindowFlags SubWindowFlags();
@@ -64,4 +68,3 @@ class TTCedar_Form_Main : public QWidget {
     void TCedar_CheckBox_CharSetClick();
 };
 
-extern TTCedar_Form_Main* TCedar_Form_Main;

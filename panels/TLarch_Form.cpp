@@ -1,6 +1,7 @@
 #include "panels/TLarch_Form.h"
 
-#include "app/RunSession.h"
+#include "outcome/Jig.h"
+
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
@@ -14,7 +15,6 @@
 #include <QSlider>
 #include <QToolButton>
 
-TTLarch_Form_Main* TLarch_Form_Main = nullptr;
 
 namespace {
 using K = TShapeType;
@@ -37,7 +37,7 @@ Qt::WindowFlags TTLarch_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
+TTLarch_Form_Main::TTLarch_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Test Larch"));
     setStatusTip(QStringLiteral("Test Larch Control Unit."));
     setFont(PanelFont());
@@ -75,12 +75,8 @@ TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
     Shape29 = new TShape(this, K::Rectangle, 112, 216, 25, 9);
     Shape30 = new TShape(this, K::Rectangle, 72, 336, 81, 9);
 
-    KeyShapes = {{Shape1, 13},  {Shape2, 14},  {Shape3, 15}, {Shape4, 16},  {Shape5, 17},  {Shape6, 18},
-                 {Shape7, 19},  {Shape8, 24},  {Shape9, 23}, {Shape10, 20}, {Shape11, 1},  {Shape12, 2},
-                 {Shape13, 3},  {Shape14, 4},  {Shape15, 5}, {Shape16, 6},  {Shape17, 7},  {Shape18, 8},
-                 {Shape19, 9},  {Shape20, 10}, {Shape21, 0}, {Shape22, 11}, {Shape23, 12}, {Shape25, 26},
-                 {Shape28, 21}, {Shape29, 25}, {Shape30, 22}};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, LarchKeyName, CoverageLeft, CoverageTop);
+    KeyShapes = ModelKeyShapes(ModelLarch, {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10, Shape11, Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21, Shape22, Shape23, Shape25, Shape28, Shape29, Shape30});
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, LarchKeyName, CoverageLeft, CoverageTop);
 
     TLarch_Lbl_Volume = MakeLabel(this, QStringLiteral("00"), 77, 96, 12, 13);
 
@@ -147,55 +143,55 @@ TTLarch_Form_Main::TTLarch_Form_Main(QWidget* parent) : QWidget(parent) {
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_RedLEDClick() {
     const bool down = TLarch_SpeedBtn_RedLED->isChecked();
-    TxLeds(down ? 1 : 0);
+    TxLeds(jig, down ? 1 : 0);
     TLarch_Shape_LED->setBrushColor(down ? clRed : clWhite);
-    if (down) StationRun().ControlWorked(RunControl::RedLed);
+    if (down) jig.Run.ControlWorked(RunControl::RedLed);
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_GreenLEDClick() {
     const bool down = TLarch_SpeedBtn_GreenLED->isChecked();
-    TxLeds(down ? 2 : 0);
+    TxLeds(jig, down ? 2 : 0);
     TLarch_Shape_LED->setBrushColor(down ? clGreen : clWhite);
-    if (down) StationRun().ControlWorked(RunControl::GreenLed);
+    if (down) jig.Run.ControlWorked(RunControl::GreenLed);
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_BacklightClick() {
-    TxControlFlags(TLarch_SpeedBtn_Backlight->isChecked() ? 1 : 0);
-    if (TLarch_SpeedBtn_Backlight->isChecked()) StationRun().ControlWorked(RunControl::Backlight);
+    TxControlFlags(jig, TLarch_SpeedBtn_Backlight->isChecked() ? 1 : 0);
+    if (TLarch_SpeedBtn_Backlight->isChecked()) jig.Run.ControlWorked(RunControl::Backlight);
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_TestLCDClick() {
-    StationRun().ControlWorked(RunControl::LcdTest, Rxfunc.LcdTestStep);
-    switch (Rxfunc.LcdTestStep) {
-    case 0: TxLcdControl(0, 1, 0, 16, 0); break;
-    case 1: TxLcdControl(0, 1, 1, 16, 0); break;
-    default: TxLcdControl(255, 1, 1, 16, 0); break;
+    jig.Run.ControlWorked(RunControl::LcdTest, jig.Rxfunc.LcdTestStep);
+    switch (jig.Rxfunc.LcdTestStep) {
+    case 0: TxLcdControl(jig, 0, 1, 0, 16, 0); break;
+    case 1: TxLcdControl(jig, 0, 1, 1, 16, 0); break;
+    default: TxLcdControl(jig, 255, 1, 1, 16, 0); break;
     }
-    Rxfunc.LcdTestStep = (Rxfunc.LcdTestStep + 1) % 3;
+    jig.Rxfunc.LcdTestStep = (jig.Rxfunc.LcdTestStep + 1) % 3;
 }
 
 void TTLarch_Form_Main::TLarch_TrackBar_ContrastChange() {
     const int p = TLarch_TrackBar_Contrast->value();
     SetCaption(TLarch_Lbl_Contrast, QString::asprintf("LCD Contrast: %d", p + 3));
-    TxLcdControl(24, 2, 1, 17, 0);
-    if (Rxfunc.LarchVersionNumber > 202)
-        TxContrastEx(6, static_cast<uint8_t>(p - 3));
+    TxLcdControl(jig, 24, 2, 1, 17, 0);
+    if (jig.Rxfunc.LarchVersionNumber > 202)
+        TxContrastEx(jig, 6, static_cast<uint8_t>(p - 3));
     else
-        TxContrast(static_cast<uint8_t>(p + 3));
-    StationRun().ControlWorked(RunControl::Contrast);
+        TxContrast(jig, static_cast<uint8_t>(p + 3));
+    jig.Run.ControlWorked(RunControl::Contrast);
 }
 
 void TTLarch_Form_Main::TLarch_Btn_WriteClick() {
-    TxMemoryWrite(32, "OK");
-    StationRun().EepromWritten(QStringLiteral("OK"));
+    TxMemoryWrite(jig, 32, "OK");
+    jig.Run.EepromWritten(QStringLiteral("OK"));
 }
 
 void TTLarch_Form_Main::TLarch_Btn_ReadClick() {
-    TxMemoryRead(32, 2);
-    StationRun().EepromReadRequested();
+    TxMemoryRead(jig, 32, 2);
+    jig.Run.EepromReadRequested();
 }
 
 void TTLarch_Form_Main::TLarch_SpeedBtn_ShowEEiconClick() {
-    SendLarchIconSet(TLarch_SpeedBtn_ShowEEicon->isChecked() ? 1 : 0);
-    if (TLarch_SpeedBtn_ShowEEicon->isChecked()) StationRun().ControlWorked(RunControl::Icons);
+    SendLarchIconSet(jig, TLarch_SpeedBtn_ShowEEicon->isChecked() ? 1 : 0);
+    if (TLarch_SpeedBtn_ShowEEicon->isChecked()) jig.Run.ControlWorked(RunControl::Icons);
 }

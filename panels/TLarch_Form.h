@@ -18,11 +18,15 @@ class QSlider;
 class QToolButton;
 
 class TKeyCoverageLabel;
+struct TJig;
 
 class TTLarch_Form_Main : public QWidget {
     Q_OBJECT
   public:
-    explicit TTLarch_Form_Main(QWidget* parent = nullptr);
+    explicit TTLarch_Form_Main(TJig& owner, QWidget* parent = nullptr);
+
+    // The jig whose unit the panel tests.
+    TJig& jig;
 
     // Title-bar buttons of the MDI child that holds the panel: maximise only.
     static Qt::WindowFlags SubWindowFlags();
@@ -93,4 +97,3 @@ class TTLarch_Form_Main : public QWidget {
     void TLarch_SpeedBtn_ShowEEiconClick();
 };
 
-extern TTLarch_Form_Main* TLarch_Form_Main;

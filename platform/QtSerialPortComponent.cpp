@@ -1,6 +1,5 @@
 #include "platform/QtSerialPortComponent.h"
 
-#include "comms/StationUpcalls.h"
 #include "platform/PortPath.h"
 #include "platform/VelmarApplication.h"
 
@@ -144,6 +143,10 @@ void QtSerialPortComponent::TellPortLost(const QString& what) {
     // runs inside its signal.
     QMetaObject::invokeMethod(
         this,
-        [what] { RunReportingExceptions([&what] { Upcalls().SerialPortLost(what.toUtf8().constData()); }); },
+        [this, what] {
+            RunReportingExceptions([&] {
+                if (OnPortLost) OnPortLost(what.toUtf8().constData());
+            });
+        },
         Qt::QueuedConnection);
 }

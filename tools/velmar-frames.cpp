@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
     CapturePort* capture = port.get();
     TCOM_LVL0_Serial module(std::move(port), std::make_unique<IdleTimer>(), std::make_unique<IdleTimer>(),
                             std::make_unique<IdleTimer>());
-    COM_LVL0_Serial = &module;
+    jig.COM_LVL0_Serial = &module;
     PrintTraceLines trace;
     InstallUpcalls(&trace);
-    ComLvl00.FrameHandler = &NoLink;
+    jig.ComLvl00.FrameHandler = &NoLink;
 
     if (verb == "encode") {
         std::string text;
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         uint8_t message[256];
         message[0] = static_cast<uint8_t>(bytes.size());
         std::memcpy(message + 1, bytes.data(), bytes.size());
-        const bool sent = head ? SendShortFrame(message) : SendLongFrame(message);
+        const bool sent = head ? SendShortFrame(jig, message) : SendLongFrame(jig, message);
         if (!sent) return Usage("the frame would not fit the 256-byte transmit buffer");
         for (size_t i = 0; i < capture->written.size(); ++i)
             std::printf("%s%02X", i ? " " : "", capture->written[i]);
@@ -219,21 +219,21 @@ int main(int argc, char** argv) {
             constexpr size_t slice = 64;
             for (size_t at = 0; at < bytes.size(); at += slice) {
                 const size_t n = std::min(slice, bytes.size() - at);
-                ReceiveBytesAndDrain(bytes.data() + at, static_cast<int>(n), head);
+                ReceiveBytesAndDrain(jig, bytes.data() + at, static_cast<int>(n), head);
             }
             return 0;
         }
         // One byte at a time, so that each rejection is reported where it happened.
         uint32_t rejected = 0;
         for (size_t at = 0; at < bytes.size(); ++at) {
-            const TComLvl00Stats before = ComLvl00.Stats;
-            ReceiveBytesAndDrain(&bytes[at], 1, head);
-            rejected += ReportRejects(before, ComLvl00.Stats, at);
+            const TComLvl00Stats before = jig.ComLvl00.Stats;
+            ReceiveBytesAndDrain(jig, &bytes[at], 1, head);
+            rejected += ReportRejects(before, jig.ComLvl00.Stats, at);
         }
         const bool hunting =
-            head ? ComLvl00.HeadState == HeadRxState::Hunt : ComLvl00.LongState == LongRxState::Hunt;
+            head ? jig.ComLvl00.HeadState == HeadRxState::Hunt : jig.ComLvl00.LongState == LongRxState::Hunt;
         if (!hunting) std::printf("incomplete frame at the end of the input\n");
-        PrintCounters(ComLvl00.Stats);
+        PrintCounters(jig.ComLvl00.Stats);
         return rejected > 0 || !hunting ? 1 : 0;
     }
     return Usage("unknown command: " + verb);

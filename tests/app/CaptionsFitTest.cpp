@@ -103,9 +103,9 @@ class CaptionsFitTest : public StationTest {
   protected:
     void SetUp() override {
         StationTest::SetUp();
-        MF_Form_MainForm->show();
-        QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton); // makes the Aspen panel
-        ASSERT_TRUE(TAspen_Form_Main);
+        jig.MF_Form_MainForm->show();
+        QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton); // makes the Aspen panel
+        ASSERT_TRUE(jig.TAspen_Form_Main);
     }
 };
 
@@ -119,11 +119,11 @@ class CaptionsFitTest : public StationTest {
 
 TEST_F(CaptionsFitTest, EveryWindowShowsItsCaptionsWhole) {
     // Each panel in front in turn, as the operator sees it.
-    for (QToolButton* model : {MF_Form_MainForm->MF_SpeedBtn_Aspen, MF_Form_MainForm->MF_SpeedBtn_Birch,
-                               MF_Form_MainForm->MF_SpeedBtn_Cedar, MF_Form_MainForm->MF_SpeedBtn_Larch}) {
+    for (QToolButton* model : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
+                               jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch}) {
         if (!model->isChecked()) QTest::mouseClick(model, Qt::LeftButton);
         SCOPED_TRACE(model->text().toStdString());
-        EXPECT_NOTHING_CUT(MF_Form_MainForm);
+        EXPECT_NOTHING_CUT(jig.MF_Form_MainForm);
     }
     // Setup lists the device of each port: long paths, as a USB adapter's are.
     QDir().mkpath(dir.Path(QStringLiteral("serial/by-id")));
@@ -133,44 +133,44 @@ TEST_F(CaptionsFitTest, EveryWindowShowsItsCaptionsWhole) {
         ASSERT_TRUE(device.open(QIODevice::WriteOnly));
         dir.Link(n, device.fileName());
     }
-    TSET_Form_Setup setup(MF_Form_MainForm);
+    TSET_Form_Setup setup(jig.MF_Form_MainForm);
     setup.show();
     EXPECT_NOTHING_CUT(&setup);
-    TABO_Form_About about(MF_Form_MainForm);
+    TABO_Form_About about(jig.MF_Form_MainForm);
     about.show();
     EXPECT_NOTHING_CUT(&about);
-    MON_Form_Monitor->show();
-    EXPECT_NOTHING_CUT(MON_Form_Monitor);
-    MON_Form_Monitor->hide();
+    jig.MON_Form_Monitor->show();
+    EXPECT_NOTHING_CUT(jig.MON_Form_Monitor);
+    jig.MON_Form_Monitor->hide();
 }
 
 TEST_F(CaptionsFitTest, LongestTextsTheStationShowsAreWhole) {
     // A read result of sixteen of the widest letters.
-    Dat.SelectedModel = ModelLarch;
+    jig.Dat.SelectedModel = ModelLarch;
     uint8_t result[5 + 16] = {184, 0, 0, 0, 16};
     std::fill(std::begin(result) + 5, std::end(result), 'W');
-    RxReadResult(result);
-    ASSERT_EQ(TLarch_Form_Main->TLarch_Label_ReadResult->text(), QString(16, QLatin1Char('W')));
+    RxReadResult(jig, result);
+    ASSERT_EQ(jig.TLarch_Form_Main->TLarch_Label_ReadResult->text(), QString(16, QLatin1Char('W')));
     // The Larch's six longest key names still to press.
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Larch, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Larch, Qt::LeftButton);
     for (int cell = 0; cell < KeyResultCells; ++cell)
-        Dat.KeyResults[cell] = 2;
+        jig.Dat.KeyResults[cell] = 2;
     for (int cell : {20, 22, 23, 24, 25, 26})
-        Dat.KeyResults[cell] = 0;
-    KeyResultsChanged();
-    ASSERT_TRUE(TLarch_Form_Main->KeyCoverage->text().contains(QStringLiteral("MICKEY")));
+        jig.Dat.KeyResults[cell] = 0;
+    KeyResultsChanged(jig);
+    ASSERT_TRUE(jig.TLarch_Form_Main->KeyCoverage->text().contains(QStringLiteral("MICKEY")));
     // The longest status text in the monitor, then a short one again.
     ::MonitorSetLinkText("Port Lost - Reopening");
-    MON_Form_Monitor->show();
-    EXPECT_NOTHING_CUT(MON_Form_Monitor);
-    EXPECT_NOTHING_CUT(MF_Form_MainForm);
+    jig.MON_Form_Monitor->show();
+    EXPECT_NOTHING_CUT(jig.MON_Form_Monitor);
+    EXPECT_NOTHING_CUT(jig.MF_Form_MainForm);
     ::MonitorSetLinkText("Link Established ");
-    EXPECT_NOTHING_CUT(MON_Form_Monitor);
-    MON_Form_Monitor->hide();
+    EXPECT_NOTHING_CUT(jig.MON_Form_Monitor);
+    jig.MON_Form_Monitor->hide();
 
     // Clear puts the short caption back on one line.
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
-    EXPECT_FALSE(dynamic_cast<TCaptionLabel*>(TLarch_Form_Main->TLarch_Label_ReadResult)->Wrapped());
-    EXPECT_EQ(TLarch_Form_Main->TLarch_Label_ReadResult->height(), 13);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
+    EXPECT_FALSE(dynamic_cast<TCaptionLabel*>(jig.TLarch_Form_Main->TLarch_Label_ReadResult)->Wrapped());
+    EXPECT_EQ(jig.TLarch_Form_Main->TLarch_Label_ReadResult->height(), 13);
     Dat = {};
 }

@@ -13,8 +13,8 @@ namespace {
 class DialogFrameTest : public StationTest {};
 
 TEST_F(DialogFrameTest, EachFixedDialogHasItsTitleSizeTitleBarAndFont) {
-    TABO_Form_About about(MF_Form_MainForm);
-    TSET_Form_Setup setup(MF_Form_MainForm);
+    TABO_Form_About about(jig.MF_Form_MainForm);
+    TSET_Form_Setup setup(jig.MF_Form_MainForm);
     const struct {
         QDialog* dialog;
         const char* title;
@@ -22,7 +22,7 @@ TEST_F(DialogFrameTest, EachFixedDialogHasItsTitleSizeTitleBarAndFont) {
     } cases[] = {
         {&about, "About", QSize(367, 300)},
         {&setup, "Setup", QSize(367, 300)},
-        {MON_Form_Monitor, "MAP27 Serial Monitor", QSize(508, 376)},
+        {jig.MON_Form_Monitor, "MAP27 Serial Monitor", QSize(508, 376)},
     };
     const Qt::WindowFlags titleBar = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -94,7 +94,7 @@ class GuideSessionTest : public ::testing::Test {
         ASSERT_TRUE(sim->Launch()) << sim->Error();
         ASSERT_TRUE(WaitFor([&] { return sim->Ready(); }, 10000)) << sim->Error();
         CreateStation();
-        QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+        QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     }
 
     // The simulator's next printed line, with the station running meanwhile.
@@ -157,10 +157,10 @@ TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
         // The Aspen's code is that of its head frame: the key it lights names it.
         Dat = {};
         const uint8_t frame[] = {3, 5, static_cast<uint8_t>(0x80 | code), 0};
-        RxAspenKeyFrame(frame + 1);
+        RxAspenKeyFrame(jig, frame + 1);
         std::string lit;
         for (int cell = 0; cell < KeyResultCells; ++cell)
-            if (Dat.KeyResults[cell] != 0) lit = KeyNameShown(AspenKeyName(cell));
+            if (jig.Dat.KeyResults[cell] != 0) lit = KeyNameShown(AspenKeyName(cell));
         EXPECT_EQ(cells[5].toStdString(), lit) << "Aspen " << code;
     }
     for (int code = 0; code < 40; ++code) {
@@ -230,7 +230,7 @@ TEST_F(GuideSessionTest, DemonstrationScriptOfTheSimulatorGuideRunsItsKeys) {
     file.close();
     StartBoth(
         {QStringLiteral("--model"), QStringLiteral("larch"), QStringLiteral("--script"), file.fileName()});
-    EXPECT_TRUE(WaitFor([] { return Dat.KeyResults[2] == 2; }, 15000)) << "key 2 pressed and released";
+    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[2] == 2; }, 15000)) << "key 2 pressed and released";
     EXPECT_EQ(sim->CountLines("ERROR"), 0u);
 }
 
@@ -321,31 +321,31 @@ TEST_F(GuideSessionTest, OperatorGuideExamplesShowWhatTheGuideSays) {
     QFile::remove(dir.Path(QStringLiteral("COM1"))); // the simulator makes its own
 
     StartBoth({QStringLiteral("--model"), QStringLiteral("larch")});
-    ASSERT_TRUE(WaitFor([] { return Dat.SelectedModel == ModelLarch; })) << "the identity has been answered";
+    ASSERT_TRUE(WaitFor([] { return jig.Dat.SelectedModel == ModelLarch; })) << "the identity has been answered";
     const QString established = Quoted(guide, QStringLiteral("reads \"(Link Established ?)\" when"));
-    EXPECT_EQ(MF_Form_MainForm->MF_Label_LinkState->text(), established);
+    EXPECT_EQ(jig.MF_Form_MainForm->MF_Label_LinkState->text(), established);
 
     // Every key but those the example names still to press.
     const QString coverage = Quoted(guide, QStringLiteral("\"(Keys \\d+ of 27 \u2014 still: [^\"]+)\""));
     const QStringList left = coverage.section(QStringLiteral("still: "), 1).split(QStringLiteral(", "));
     int pressed = 0;
-    for (const TKeyShape& key : TLarch_Form_Main->KeyShapes) {
+    for (const TKeyShape& key : jig.TLarch_Form_Main->KeyShapes) {
         if (left.contains(QString::fromStdString(KeyNameShown(LarchKeyName(key.cell))))) continue;
         ASSERT_TRUE(sim->Send("press " + std::to_string(key.cell)));
         ASSERT_TRUE(sim->Send("release " + std::to_string(key.cell)));
         ++pressed;
     }
     EXPECT_EQ(pressed + left.size(), 27);
-    EXPECT_TRUE(WaitFor([&] { return TLarch_Form_Main->KeyCoverage->text() == coverage; }, 15000))
-        << TLarch_Form_Main->KeyCoverage->text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return jig.TLarch_Form_Main->KeyCoverage->text() == coverage; }, 15000))
+        << jig.TLarch_Form_Main->KeyCoverage->text().toStdString();
 
     // The echoes of those keys leave one transfer at a time; on a busy machine they may still fill
     // the outgoing queue, which would refuse the example, as it should.
-    ASSERT_TRUE(WaitFor([] { return MsgQueueUsed() == 0; }, 15000))
-        << MsgQueueUsed() << " bytes still queued";
+    ASSERT_TRUE(WaitFor([] { return MsgQueueUsed(jig) == 0; }, 15000))
+        << MsgQueueUsed(jig) << " bytes still queued";
     const QString typed = Quoted(guide, QStringLiteral("\\(for example\\s+`([0-9A-F ]+)`\\)"));
-    MON_Form_Monitor->MON_Edit_SendData->setText(typed);
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    jig.MON_Form_Monitor->MON_Edit_SendData->setText(typed);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     const std::string received = "RX " + typed.toStdString();
     EXPECT_TRUE(WaitFor([&] { return sim->CountLines(received) == 1; })) << received;
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();

@@ -36,14 +36,14 @@
 
 namespace {
 QWidget* FrontPanel() {
-    QMdiSubWindow* active = MF_Form_MainForm->MdiArea()->activeSubWindow();
+    QMdiSubWindow* active = jig.MF_Form_MainForm->MdiArea()->activeSubWindow();
     return active ? active->widget() : nullptr;
 }
 
 std::vector<QToolButton*> DownModelButtons() {
     std::vector<QToolButton*> down;
-    for (QToolButton* b : {MF_Form_MainForm->MF_SpeedBtn_Aspen, MF_Form_MainForm->MF_SpeedBtn_Birch,
-                           MF_Form_MainForm->MF_SpeedBtn_Cedar, MF_Form_MainForm->MF_SpeedBtn_Larch})
+    for (QToolButton* b : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
+                           jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch})
         if (b->isChecked()) down.push_back(b);
     return down;
 }
@@ -65,112 +65,112 @@ template <typename Action> void WhenModalShows(Action action) {
 using MainWindowTest = StationTest;
 
 TEST_F(MainWindowTest, AfterStartUpLarchInFrontNoModelAndPortClosed) {
-    ASSERT_TRUE(MF_Form_MainForm && MON_Form_Monitor && TBirch_Form_Main && TCedar_Form_Main &&
-                TLarch_Form_Main);
-    EXPECT_EQ(TAspen_Form_Main, nullptr);
-    EXPECT_EQ(FrontPanel(), TLarch_Form_Main);
-    EXPECT_TRUE(MF_Form_MainForm->MdiArea()->activeSubWindow()->isMaximized());
-    EXPECT_EQ(MF_Form_MainForm->MdiArea()->subWindowList().size(), 3);
+    ASSERT_TRUE(jig.MF_Form_MainForm && jig.MON_Form_Monitor && jig.TBirch_Form_Main && jig.TCedar_Form_Main &&
+                jig.TLarch_Form_Main);
+    EXPECT_EQ(jig.TAspen_Form_Main, nullptr);
+    EXPECT_EQ(FrontPanel(), jig.TLarch_Form_Main);
+    EXPECT_TRUE(jig.MF_Form_MainForm->MdiArea()->activeSubWindow()->isMaximized());
+    EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->subWindowList().size(), 3);
     EXPECT_TRUE(DownModelButtons().empty());
-    EXPECT_EQ(Dat.SelectedModel, ModelNone);
-    EXPECT_FALSE(SerialPortIsOpen());
-    EXPECT_EQ(COM_LVL0_Serial->ApdComPort1->ComNumber(), 1); // no settings file: COM 1
-    EXPECT_FALSE(MON_Form_Monitor->isVisible());
-    EXPECT_FALSE(MF_Form_MainForm->SerialMonitor1->isVisible());
-    EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelNone);
+    EXPECT_FALSE(SerialPortIsOpen(jig));
+    EXPECT_EQ(jig.COM_LVL0_Serial->ApdComPort1->ComNumber(), 1); // no settings file: COM 1
+    EXPECT_FALSE(jig.MON_Form_Monitor->isVisible());
+    EXPECT_FALSE(jig.MF_Form_MainForm->SerialMonitor1->isVisible());
+    EXPECT_EQ(jig.MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
     EXPECT_EQ(QApplication::applicationDisplayName(), "VelmarFP");
-    EXPECT_EQ(MF_Form_MainForm->centralWidget()->height() + MF_Form_MainForm->MF_StatusBar->height(), 434);
-    EXPECT_EQ(MF_Form_MainForm->MdiArea()->width(), 632);
-    EXPECT_EQ(MF_Form_MainForm->width(), 632 + RunPanelWidth); // the run's column beside the panels
+    EXPECT_EQ(jig.MF_Form_MainForm->centralWidget()->height() + jig.MF_Form_MainForm->MF_StatusBar->height(), 434);
+    EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->width(), 632);
+    EXPECT_EQ(jig.MF_Form_MainForm->width(), 632 + RunPanelWidth); // the run's column beside the panels
 }
 
 TEST_F(MainWindowTest, ModelGroupSelectsBringsForwardAndReleasesTheDownButton) {
-    auto* mf = MF_Form_MainForm;
+    auto* mf = jig.MF_Form_MainForm;
     QTest::mouseClick(mf->MF_SpeedBtn_Birch, Qt::LeftButton);
-    EXPECT_EQ(Dat.SelectedModel, ModelBirch);
-    EXPECT_EQ(FrontPanel(), TBirch_Form_Main);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelBirch);
+    EXPECT_EQ(FrontPanel(), jig.TBirch_Form_Main);
     EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Birch});
 
     QTest::mouseClick(mf->MF_SpeedBtn_Larch, Qt::LeftButton);
-    EXPECT_EQ(Dat.SelectedModel, ModelLarch);
-    EXPECT_EQ(FrontPanel(), TLarch_Form_Main);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelLarch);
+    EXPECT_EQ(FrontPanel(), jig.TLarch_Form_Main);
     EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Larch});
 
     // Pressing the down button raises it, and still selects its model and panel.
     QTest::mouseClick(mf->MF_SpeedBtn_Cedar, Qt::LeftButton);
     QTest::mouseClick(mf->MF_SpeedBtn_Cedar, Qt::LeftButton);
     EXPECT_TRUE(DownModelButtons().empty());
-    EXPECT_EQ(Dat.SelectedModel, ModelCedar);
-    EXPECT_EQ(FrontPanel(), TCedar_Form_Main);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
+    EXPECT_EQ(FrontPanel(), jig.TCedar_Form_Main);
 
     // Set down in code (the identity report): no click handler runs.
     mf->SetModelButtonDown(ModelBirch);
     EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Birch});
-    EXPECT_EQ(Dat.SelectedModel, ModelCedar);
-    EXPECT_EQ(FrontPanel(), TCedar_Form_Main);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
+    EXPECT_EQ(FrontPanel(), jig.TCedar_Form_Main);
     mf->SetModelButtonDown(ModelLarch);
     EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Larch});
-    EXPECT_FALSE(SerialPortIsOpen()); // choosing a model opens nothing
+    EXPECT_FALSE(SerialPortIsOpen(jig)); // choosing a model opens nothing
 }
 
 TEST_F(MainWindowTest, AspenPanelIsMadeOnTheFirstClickOnly) {
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton);
-    TTAspen_Form_Main* first = TAspen_Form_Main;
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton);
+    TTAspen_Form_Main* first = jig.TAspen_Form_Main;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(FrontPanel(), first);
-    EXPECT_EQ(Dat.SelectedModel, ModelAspen);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelAspen);
 
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Larch, Qt::LeftButton);
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton);
-    EXPECT_EQ(TAspen_Form_Main, first);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Larch, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton);
+    EXPECT_EQ(jig.TAspen_Form_Main, first);
     EXPECT_EQ(FrontPanel(), first);
-    EXPECT_EQ(MF_Form_MainForm->MdiArea()->subWindowList().size(), 4);
+    EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->subWindowList().size(), 4);
 }
 
 TEST_F(MainWindowTest, ClearResetsKeyResultsAndTheReadResultOnly) {
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Cedar, Qt::LeftButton);
-    for (int& cell : Dat.KeyResults)
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, Qt::LeftButton);
+    for (int& cell : jig.Dat.KeyResults)
         cell = 2;
-    const std::vector<TKeyShape>* panels[] = {&TBirch_Form_Main->KeyShapes, &TCedar_Form_Main->KeyShapes,
-                                              &TLarch_Form_Main->KeyShapes};
+    const std::vector<TKeyShape>* panels[] = {&jig.TBirch_Form_Main->KeyShapes, &jig.TCedar_Form_Main->KeyShapes,
+                                              &jig.TLarch_Form_Main->KeyShapes};
     for (int32_t model : {ModelBirch, ModelCedar, ModelLarch})
-        Panels().RepaintKeys(model);
+        jig.Panels().RepaintKeys(model);
     ASSERT_EQ(panels[2]->front().shape->brushColor(), clGreen);
-    TLarch_Form_Main->TLarch_Label_ReadResult->setText(QStringLiteral("Hello EEPROM"));
+    jig.TLarch_Form_Main->TLarch_Label_ReadResult->setText(QStringLiteral("Hello EEPROM"));
 
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
-    for (int cell : Dat.KeyResults)
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
+    for (int cell : jig.Dat.KeyResults)
         EXPECT_EQ(cell, 0);
     // The drawings follow the table at once, not at the next key report.
     for (const auto* keys : panels)
         for (const TKeyShape& key : *keys)
             EXPECT_EQ(key.shape->brushColor(), clWhite) << key.cell;
-    EXPECT_EQ(TLarch_Form_Main->TLarch_Label_ReadResult->text(), "Read Result");
-    EXPECT_EQ(Dat.SelectedModel, ModelCedar);
-    EXPECT_EQ(FrontPanel(), TCedar_Form_Main);
-    EXPECT_FALSE(SerialPortIsOpen());
+    EXPECT_EQ(jig.TLarch_Form_Main->TLarch_Label_ReadResult->text(), "Read Result");
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
+    EXPECT_EQ(FrontPanel(), jig.TCedar_Form_Main);
+    EXPECT_FALSE(SerialPortIsOpen(jig));
 }
 
 TEST_F(MainWindowTest, StartTwiceResetsTheLinkTwiceOnTheSameOpenPort) {
-    MF_Form_MainForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MF_Form_MainForm));
+    jig.MF_Form_MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(jig.MF_Form_MainForm));
     // Alt+S presses Start although the speed button takes no focus.
-    QTest::keyClick(MF_Form_MainForm, Qt::Key_S, Qt::AltModifier);
-    ASSERT_TRUE(WaitFor([] { return SerialPortIsOpen(); }));
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+    QTest::keyClick(jig.MF_Form_MainForm, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([] { return SerialPortIsOpen(jig); }));
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
     ASSERT_TRUE(WaitFor([&] { return pty.Drain().contains(LinkRequestOnLine()); }));
 
     pty.received.clear();
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
-    EXPECT_TRUE(SerialPortIsOpen());
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 2u);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    EXPECT_TRUE(SerialPortIsOpen(jig));
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 2u);
     ASSERT_TRUE(WaitFor([&] { return pty.Drain().contains(LinkRequestOnLine()); }));
     EXPECT_TRUE(boxes.empty());
 
     // Alt+C presses Clear.
-    Dat.KeyResults[5] = 1;
-    QTest::keyClick(MF_Form_MainForm, Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(WaitFor([] { return Dat.KeyResults[5] == 0; }));
+    jig.Dat.KeyResults[5] = 1;
+    QTest::keyClick(jig.MF_Form_MainForm, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[5] == 0; }));
 }
 
 TEST_F(MainWindowTest, StartReportsHeldAndMissingPortsWithoutResettingTheLink) {
@@ -178,21 +178,21 @@ TEST_F(MainWindowTest, StartReportsHeldAndMissingPortsWithoutResettingTheLink) {
         // Another program holds the port: the station's own message.
         QSerialPort other(pty.slavePath);
         ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-        QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+        QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, MessageKind::Error);
         EXPECT_EQ(boxes[0].text, "Wrong COM Port specified. \nPlease change your COM Port.");
-        EXPECT_FALSE(SerialPortIsOpen());
-        EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 0u);
+        EXPECT_FALSE(SerialPortIsOpen(jig));
+        EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 0u);
     }
     // No such device: the component's own message in the default error report, from the click.
-    Dat.SettingsRecord.ComPortIndex = 1;
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    jig.Dat.SettingsRecord.ComPortIndex = 1;
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].title, "VelmarFP");
     EXPECT_TRUE(boxes[1].text.contains("No such file or directory")) << boxes[1].text.toStdString();
-    EXPECT_FALSE(SerialPortIsOpen());
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 0u);
+    EXPECT_FALSE(SerialPortIsOpen(jig));
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 0u);
 }
 
 namespace {
@@ -207,35 +207,35 @@ int RunLoopUntilEnded() {
 } // namespace
 
 TEST_F(MainWindowTest, ExitSavesTheSettingsAndEndsTheLoop) {
-    Dat.SettingsRecord.ComPortIndex = 2;
-    QTimer::singleShot(0, [] { MF_Form_MainForm->Exit1->trigger(); });
+    jig.Dat.SettingsRecord.ComPortIndex = 2;
+    QTimer::singleShot(0, [] { jig.MF_Form_MainForm->Exit1->trigger(); });
     EXPECT_EQ(RunLoopUntilEnded(), 0);
     EXPECT_EQ(SettingsFile(), QByteArray::fromHex("02000000") + QByteArray(28, '\0'));
 }
 
 TEST_F(MainWindowTest, CloseBoxEndsTheLoopWithoutSavingEvenWithTheGuideOpen) {
-    MF_Form_MainForm->Contents1->trigger();
-    Dat.SettingsRecord.ComPortIndex = 2;
-    QTimer::singleShot(0, [] { MF_Form_MainForm->close(); });
+    jig.MF_Form_MainForm->Contents1->trigger();
+    jig.Dat.SettingsRecord.ComPortIndex = 2;
+    QTimer::singleShot(0, [] { jig.MF_Form_MainForm->close(); });
     EXPECT_EQ(RunLoopUntilEnded(), 0);
     EXPECT_FALSE(QFile::exists(QString::fromLatin1(SettingsFileName)));
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheHintUnderTheMouseAndOfTheMenu) {
-    QStatusBar* bar = MF_Form_MainForm->MF_StatusBar;
+    QStatusBar* bar = jig.MF_Form_MainForm->MF_StatusBar;
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(TLarch_Form_Main, &enter);
-    EXPECT_EQ(bar->currentMessage(), TLarch_Form_Main->statusTip());
+    QApplication::sendEvent(jig.TLarch_Form_Main, &enter);
+    EXPECT_EQ(bar->currentMessage(), jig.TLarch_Form_Main->statusTip());
     EXPECT_FALSE(bar->currentMessage().isEmpty());
 
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(TLarch_Form_Main, &leave);
-    QApplication::sendEvent(MF_Form_MainForm->MF_Panel_Toolbar, &enter);
+    QApplication::sendEvent(jig.TLarch_Form_Main, &leave);
+    QApplication::sendEvent(jig.MF_Form_MainForm->MF_Panel_Toolbar, &enter);
     EXPECT_EQ(bar->currentMessage(), "");
 
-    MF_Form_MainForm->Exit1->showStatusText(MF_Form_MainForm->MainMenu1);
+    jig.MF_Form_MainForm->Exit1->showStatusText(jig.MF_Form_MainForm->MainMenu1);
     EXPECT_EQ(bar->currentMessage(), "Exit the program.");
-    MF_Form_MainForm->Setup1->showStatusText(MF_Form_MainForm->MainMenu1);
+    jig.MF_Form_MainForm->Setup1->showStatusText(jig.MF_Form_MainForm->MainMenu1);
     EXPECT_EQ(bar->currentMessage(), "");
 }
 
@@ -248,32 +248,32 @@ TEST_F(MainWindowTest, AboutAndSetupAreMadeForEachUseAndHelpShowsTheGuide) {
         EXPECT_FALSE(ABO_Form_About->Label3->text().isEmpty());
         QTest::mouseClick(ABO_Form_About->ABO_BitBtn_OK, Qt::LeftButton);
     });
-    MF_Form_MainForm->About1->trigger();
+    jig.MF_Form_MainForm->About1->trigger();
     EXPECT_EQ(version, VELMAR_TEST_VERSION);
     EXPECT_EQ(ABO_Form_About, nullptr);
 
     WhenModalShows([](QDialog* dialog) {
-        EXPECT_EQ(dialog, SET_Form_Setup);
+        EXPECT_EQ(dialog, jig.SET_Form_Setup);
         dialog->reject();
     });
-    MF_Form_MainForm->Setup1->trigger();
-    EXPECT_EQ(SET_Form_Setup, nullptr);
+    jig.MF_Form_MainForm->Setup1->trigger();
+    EXPECT_EQ(jig.SET_Form_Setup, nullptr);
 
-    MF_Form_MainForm->Contents1->trigger();
-    ASSERT_NE(MF_Form_MainForm->HelpWindow(), nullptr);
-    EXPECT_TRUE(MF_Form_MainForm->HelpWindow()->isVisible());
-    const QString guide = MF_Form_MainForm->HelpWindow()->Browser()->toPlainText();
+    jig.MF_Form_MainForm->Contents1->trigger();
+    ASSERT_NE(jig.MF_Form_MainForm->HelpWindow(), nullptr);
+    EXPECT_TRUE(jig.MF_Form_MainForm->HelpWindow()->isVisible());
+    const QString guide = jig.MF_Form_MainForm->HelpWindow()->Browser()->toPlainText();
     EXPECT_TRUE(guide.contains("Link Established")) << guide.left(200).toStdString();
 }
 
 TEST_F(MainWindowTest, SerialMonitorOpensModallyAndOnlyHides) {
     WhenModalShows([](QDialog* dialog) {
-        EXPECT_EQ(dialog, MON_Form_Monitor);
+        EXPECT_EQ(dialog, jig.MON_Form_Monitor);
         dialog->close();
     });
-    MF_Form_MainForm->SerialMonitor1Click();
-    EXPECT_NE(MON_Form_Monitor, nullptr);
-    EXPECT_FALSE(MON_Form_Monitor->isVisible());
+    jig.MF_Form_MainForm->SerialMonitor1Click();
+    EXPECT_NE(jig.MON_Form_Monitor, nullptr);
+    EXPECT_FALSE(jig.MON_Form_Monitor->isVisible());
 }
 
 namespace {
@@ -301,41 +301,41 @@ QPoint BarePointOf(QWidget* widget) {
 // Leaving a control with a hint, or entering one without, shows the hint of the nearest enclosing
 // control or window that has one.
 TEST_F(MainWindowTest, HintFallsBackToTheEnclosingControlWhicheverWayTheMouseCame) {
-    QStatusBar* bar = MF_Form_MainForm->MF_StatusBar;
-    MF_Form_MainForm->MF_SpeedBtn_Cedar->click();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
+    QStatusBar* bar = jig.MF_Form_MainForm->MF_StatusBar;
+    jig.MF_Form_MainForm->MF_SpeedBtn_Cedar->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MF_Form_MainForm));
     TShape* key = nullptr;
-    for (TShape* shape : TCedar_Form_Main->findChildren<TShape*>())
+    for (TShape* shape : jig.TCedar_Form_Main->findChildren<TShape*>())
         if (!shape->statusTip().isEmpty()) key = shape;
     ASSERT_NE(key, nullptr);
-    const QString panelHint = TCedar_Form_Main->statusTip();
+    const QString panelHint = jig.TCedar_Form_Main->statusTip();
 
     MoveMouseTo(key, CentreOf(key));
     EXPECT_EQ(bar->currentMessage(), key->statusTip());
-    MoveMouseTo(TCedar_Form_Main, BarePointOf(TCedar_Form_Main));
+    MoveMouseTo(jig.TCedar_Form_Main, BarePointOf(jig.TCedar_Form_Main));
     EXPECT_EQ(bar->currentMessage(), panelHint) << "from a key out onto the panel";
 
-    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
-    QLabel* label = TLarch_Form_Main->TLarch_Label_ReadResult;
+    jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    QLabel* label = jig.TLarch_Form_Main->TLarch_Label_ReadResult;
     ASSERT_TRUE(label->statusTip().isEmpty());
-    MoveMouseTo(TLarch_Form_Main->TLarch_Btn_Write, CentreOf(TLarch_Form_Main->TLarch_Btn_Write));
-    EXPECT_EQ(bar->currentMessage(), TLarch_Form_Main->TLarch_Btn_Write->statusTip());
+    MoveMouseTo(jig.TLarch_Form_Main->TLarch_Btn_Write, CentreOf(jig.TLarch_Form_Main->TLarch_Btn_Write));
+    EXPECT_EQ(bar->currentMessage(), jig.TLarch_Form_Main->TLarch_Btn_Write->statusTip());
     MoveMouseTo(label, CentreOf(label));
     EXPECT_FALSE(bar->currentMessage().isEmpty());
-    EXPECT_NE(bar->currentMessage(), TLarch_Form_Main->TLarch_Btn_Write->statusTip());
+    EXPECT_NE(bar->currentMessage(), jig.TLarch_Form_Main->TLarch_Btn_Write->statusTip());
     EXPECT_EQ(bar->currentMessage(), [&] {
         for (QWidget* w = label; w; w = w->parentWidget())
             if (!w->statusTip().isEmpty()) return w->statusTip();
         return QString();
     }()) << "from a control with a hint onto one without";
 
-    MoveMouseTo(MF_Form_MainForm->MF_Panel_Toolbar, QPoint(5, 5));
+    MoveMouseTo(jig.MF_Form_MainForm->MF_Panel_Toolbar, QPoint(5, 5));
     EXPECT_EQ(bar->currentMessage(), "") << "over the toolbar";
 
     // Setup: an item, the group's frame around it, and the dialog, which has no hint. The main
     // window steps aside, as the offscreen screen gives the mouse to the window that is under it.
-    MF_Form_MainForm->hide();
-    TSET_Form_Setup setup(MF_Form_MainForm);
+    jig.MF_Form_MainForm->hide();
+    TSET_Form_Setup setup(jig.MF_Form_MainForm);
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     QGroupBox* group = setup.SET_RadioGrp_ComPort;
@@ -351,10 +351,10 @@ TEST_F(MainWindowTest, HintFallsBackToTheEnclosingControlWhicheverWayTheMouseCam
 }
 
 TEST_F(MainWindowTest, NoControlPopsUpATip) {
-    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
-    for (QToolButton* button : {MF_Form_MainForm->MF_SpeedBtn_Aspen, MF_Form_MainForm->MF_SpeedBtn_Larch,
-                                TLarch_Form_Main->TLarch_SpeedBtn_RedLED}) {
+    jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MF_Form_MainForm));
+    for (QToolButton* button : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Larch,
+                                jig.TLarch_Form_Main->TLarch_SpeedBtn_RedLED}) {
         MoveMouseTo(button, CentreOf(button));
         QHelpEvent help(QEvent::ToolTip, CentreOf(button), button->mapToGlobal(CentreOf(button)));
         QApplication::sendEvent(button, &help);
@@ -366,32 +366,32 @@ TEST_F(MainWindowTest, NoControlPopsUpATip) {
 
 // The link's status text at the right of the status bar, beside the hint.
 TEST_F(MainWindowTest, LinkStateFieldShowsThePortAndTheLinkTextInColour) {
-    QLabel* field = MF_Form_MainForm->MF_Label_LinkState;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
+    QLabel* field = jig.MF_Form_MainForm->MF_Label_LinkState;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MF_Form_MainForm));
     EXPECT_EQ(field->text(), "Port closed");
-    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->geometry().contains(
-        field->mapTo(MF_Form_MainForm, field->rect().bottomRight())));
-    EXPECT_GT(field->mapTo(MF_Form_MainForm->MF_StatusBar, QPoint(0, 0)).x(), 632 / 2) << "at the right end";
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_StatusBar->geometry().contains(
+        field->mapTo(jig.MF_Form_MainForm, field->rect().bottomRight())));
+    EXPECT_GT(field->mapTo(jig.MF_Form_MainForm->MF_StatusBar, QPoint(0, 0)).x(), 632 / 2) << "at the right end";
     EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()));
 
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return field->text().startsWith("Link Lost - "); }))
         << field->text().toStdString();
-    EXPECT_EQ(field->text(), MON_Form_Monitor->MON_Label_LinkState->text());
+    EXPECT_EQ(field->text(), jig.MON_Form_Monitor->MON_Label_LinkState->text());
     const QColor lost = field->palette().color(QPalette::WindowText);
     EXPECT_GT(lost.red(), 2 * lost.green());
 
     // The hint panel is unchanged beside it.
-    MF_Form_MainForm->Exit1->showStatusText(MF_Form_MainForm->MainMenu1);
-    EXPECT_EQ(MF_Form_MainForm->MF_StatusBar->currentMessage(), "Exit the program.");
+    jig.MF_Form_MainForm->Exit1->showStatusText(jig.MF_Form_MainForm->MainMenu1);
+    EXPECT_EQ(jig.MF_Form_MainForm->MF_StatusBar->currentMessage(), "Exit the program.");
     EXPECT_TRUE(field->isVisible());
 
-    MF_Form_MainForm->ShowLinkState(QString::fromLatin1(LinkTextEstablished));
+    jig.MF_Form_MainForm->ShowLinkState(QString::fromLatin1(LinkTextEstablished));
     const QColor up = field->palette().color(QPalette::WindowText);
     EXPECT_GT(up.green(), 2 * up.red());
 
     // The monitor's Stop closes the port: the field says so instead of keeping the link's state.
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
     EXPECT_EQ(field->text(), "Port closed");
     EXPECT_GT(field->palette().color(QPalette::WindowText).red(),
               2 * field->palette().color(QPalette::WindowText).green());
@@ -399,20 +399,20 @@ TEST_F(MainWindowTest, LinkStateFieldShowsThePortAndTheLinkTextInColour) {
 
 // The front panel fills the workspace, and there is no title-bar control to shrink it with.
 TEST_F(MainWindowTest, PanelAlwaysFillsTheWorkspace) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MF_Form_MainForm));
-    EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
-    const QWidget* corner = MF_Form_MainForm->MainMenu1->cornerWidget(Qt::TopRightCorner);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MF_Form_MainForm));
+    EXPECT_EQ(jig.MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
+    const QWidget* corner = jig.MF_Form_MainForm->MainMenu1->cornerWidget(Qt::TopRightCorner);
     EXPECT_TRUE(!corner || !corner->isVisible()) << "title-bar controls in the menu bar";
-    for (QToolButton* model : {MF_Form_MainForm->MF_SpeedBtn_Aspen, MF_Form_MainForm->MF_SpeedBtn_Birch,
-                               MF_Form_MainForm->MF_SpeedBtn_Cedar, MF_Form_MainForm->MF_SpeedBtn_Larch}) {
+    for (QToolButton* model : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
+                               jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch}) {
         model->click();
-        QMdiSubWindow* front = MF_Form_MainForm->MdiArea()->activeSubWindow();
+        QMdiSubWindow* front = jig.MF_Form_MainForm->MdiArea()->activeSubWindow();
         ASSERT_NE(front, nullptr);
         QApplication::processEvents();
-        EXPECT_EQ(front->geometry(), MF_Form_MainForm->MdiArea()->viewport()->rect())
+        EXPECT_EQ(front->geometry(), jig.MF_Form_MainForm->MdiArea()->viewport()->rect())
             << model->text().toStdString();
         EXPECT_TRUE(front->windowFlags().testFlag(Qt::FramelessWindowHint));
-        EXPECT_EQ(MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
+        EXPECT_EQ(jig.MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
         // Double-clicking where a title bar would be restores nothing.
         QTest::mouseDClick(front, Qt::LeftButton, {}, QPoint(front->width() / 2, 2));
         EXPECT_TRUE(front->isMaximized());
@@ -430,9 +430,9 @@ double MeanGrey(const QImage& image, const QRect& area) {
 } // namespace
 
 TEST_F(MainWindowTest, LatchedSpeedButtonsAreSunkenAndDarker) {
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton); // every panel made
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton); // every panel made
     int checked = 0;
-    for (QToolButton* button : MF_Form_MainForm->findChildren<QToolButton*>()) {
+    for (QToolButton* button : jig.MF_Form_MainForm->findChildren<QToolButton*>()) {
         if (!button->isCheckable()) continue;
         SCOPED_TRACE(button->text().toStdString());
         const bool was = button->isChecked();
@@ -460,33 +460,33 @@ TEST_F(MainWindowTest, LatchedSpeedButtonsAreSunkenAndDarker) {
 namespace {
 // A frame from the unit handed to the link as the receive drain hands it.
 void LinkHandles(std::initializer_list<uint8_t> message) {
-    ComLvl00.CurrentFrame[0] = static_cast<uint8_t>(message.size());
-    std::copy(message.begin(), message.end(), &ComLvl00.CurrentFrame[1]);
-    LinkStep();
+    jig.ComLvl00.CurrentFrame[0] = static_cast<uint8_t>(message.size());
+    std::copy(message.begin(), message.end(), &jig.ComLvl00.CurrentFrame[1]);
+    LinkStep(jig);
 }
 } // namespace
 
 // The notice stays while the mouse moves over the panels (whose hints take the rest of the bar)
 // until Clear.
 TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBarUntilClear) {
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(SerialPortIsOpen());
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(SerialPortIsOpen(jig));
     LinkHandles({0x01, 0x0E, 0x01, 0x01});
     LinkHandles({0x01, 0x0E, 0x01, 0x01});
     LinkHandles({0x02, 0x01, 0x01, 0x00});
-    ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
-    TxLeds(1); // goes out, unacknowledged
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    TxLeds(jig, 1); // goes out, unacknowledged
     LinkHandles({0x01, 0x0E, 0x01, 0x01});
-    EXPECT_EQ(ComLvl1.Stats.TransfersLost, 1u);
-    QLabel* notice = MF_Form_MainForm->MF_Label_Notice;
+    EXPECT_EQ(jig.ComLvl1.Stats.TransfersLost, 1u);
+    QLabel* notice = jig.MF_Form_MainForm->MF_Label_Notice;
     EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));
 
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(TLarch_Form_Main, &enter);
+    QApplication::sendEvent(jig.TLarch_Form_Main, &enter);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(TLarch_Form_Main, &leave);
+    QApplication::sendEvent(jig.TLarch_Form_Main, &leave);
     EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));
 
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
     EXPECT_TRUE(notice->text().isEmpty());
 }

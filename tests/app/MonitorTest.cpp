@@ -17,8 +17,8 @@ namespace {
 // What Send queued: the one message in the outgoing queue, or nothing.
 std::optional<QByteArray> QueuedMessage() {
     uint8_t message[256];
-    if (!MsgQueueTake(message)) return std::nullopt;
-    EXPECT_TRUE(MsgQueueEmpty()) << "more than one message queued";
+    if (!MsgQueueTake(jig, message)) return std::nullopt;
+    EXPECT_TRUE(MsgQueueEmpty(jig)) << "more than one message queued";
     return QByteArray(reinterpret_cast<const char*>(message), 1 + message[0]);
 }
 
@@ -51,9 +51,9 @@ class MonitorSendTest : public StationTest, public ::testing::WithParamInterface
 
 TEST_P(MonitorSendTest, TypedHexIsQueuedAsOneMessageOrRefusedWhole) {
     const TypedText& c = GetParam();
-    MON_Form_Monitor->MON_Edit_SendData->setText(c.typed);
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
-    EXPECT_EQ(MON_Form_Monitor->MON_Edit_SendData->text(), c.shown);
+    jig.MON_Form_Monitor->MON_Edit_SendData->setText(c.typed);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    EXPECT_EQ(jig.MON_Form_Monitor->MON_Edit_SendData->text(), c.shown);
     if (c.queuedHex) {
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(QueuedMessage(), QByteArray::fromHex(c.queuedHex));
@@ -86,65 +86,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MonitorTest, SendIntoAFullQueueSaysTheMessageWasNotSent) {
     const uint8_t filler[] = {1, 0};
-    while (MsgQueuePut(filler)) {
+    while (MsgQueuePut(jig, filler)) {
     }
-    const int waiting = MsgQueueUsed();
-    MON_Form_Monitor->MON_Edit_SendData->setText(QStringLiteral("00 A4 00 00 00 01 01"));
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    const int waiting = MsgQueueUsed(jig);
+    jig.MON_Form_Monitor->MON_Edit_SendData->setText(QStringLiteral("00 A4 00 00 00 01 01"));
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageKind::Error);
     EXPECT_TRUE(boxes[0].text.startsWith("The message was not sent: the outgoing queue is full"))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(MsgQueueUsed(), waiting);
-    MsgQueueClear();
+    EXPECT_EQ(MsgQueueUsed(jig), waiting);
+    MsgQueueClear(jig);
 }
 
 TEST_F(MonitorTest, EmptyTextSendsNothing) {
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(QueuedMessage(), std::nullopt);
 }
 
 TEST_F(MonitorTest, TraceKeepsTheNewest200LinesWithTheNewestSelected) {
-    TraceListModel* lines = MON_Form_Monitor->TraceLines();
+    TraceListModel* lines = jig.MON_Form_Monitor->TraceLines();
     for (int i = 1; i <= 201; ++i)
         MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
                             TraceDirection::Received);
     EXPECT_EQ(lines->rowCount(), 200);
     EXPECT_EQ(lines->Line(0), "line 2");
     EXPECT_EQ(lines->Line(199), "line 201");
-    EXPECT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 199; }));
+    EXPECT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 199; }));
 
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Clear, Qt::LeftButton);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Clear, Qt::LeftButton);
     EXPECT_EQ(lines->rowCount(), 0);
     MonitorAddTraceLine("after clear", TraceDirection::Received);
     EXPECT_EQ(lines->rowCount(), 1);
     EXPECT_EQ(lines->Line(0), "after clear");
-    EXPECT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 0; }));
+    EXPECT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 0; }));
 }
 
 TEST_F(MonitorTest, StartTracesTheLinkAndStopKeepsTheLastStatusText) {
-    EXPECT_EQ(MON_Form_Monitor->MON_Label_LinkState->text(), "Link Lost");
-    EXPECT_FALSE(MON_Form_Monitor->MON_Btn_Read->isVisible());
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
-    ASSERT_TRUE(SerialPortIsOpen());
+    EXPECT_EQ(jig.MON_Form_Monitor->MON_Label_LinkState->text(), "Link Lost");
+    EXPECT_FALSE(jig.MON_Form_Monitor->MON_Btn_Read->isVisible());
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
+    ASSERT_TRUE(SerialPortIsOpen(jig));
     // The link request goes out at once, traced as sent.
-    ASSERT_TRUE(WaitFor([] { return MON_Form_Monitor->TraceLines()->rowCount() >= 1; }));
-    EXPECT_EQ(MON_Form_Monitor->TraceLines()->Line(0), "01 0E 01 01   T   ");
+    ASSERT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->TraceLines()->rowCount() >= 1; }));
+    EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->Line(0), "01 0E 01 01   T   ");
     // Nobody answers: the next link step says so.
     ASSERT_TRUE(
-        WaitFor([] { return MON_Form_Monitor->MON_Label_LinkState->text().startsWith("Link Lost - "); }));
-    const QString lastText = MON_Form_Monitor->MON_Label_LinkState->text();
+        WaitFor([] { return jig.MON_Form_Monitor->MON_Label_LinkState->text().startsWith("Link Lost - "); }));
+    const QString lastText = jig.MON_Form_Monitor->MON_Label_LinkState->text();
 
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
-    EXPECT_FALSE(SerialPortIsOpen());
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
+    EXPECT_FALSE(SerialPortIsOpen(jig));
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(COM_LVL0_Serial->Timer(i)->Enabled());
+        EXPECT_FALSE(jig.COM_LVL0_Serial->Timer(i)->Enabled());
     // A link step while the port is closed says nothing and sends nothing.
-    const int rows = MON_Form_Monitor->TraceLines()->rowCount();
-    LinkTimerExpired(0);
-    EXPECT_EQ(MON_Form_Monitor->TraceLines()->rowCount(), rows);
-    EXPECT_EQ(MON_Form_Monitor->MON_Label_LinkState->text(), lastText);
+    const int rows = jig.MON_Form_Monitor->TraceLines()->rowCount();
+    LinkTimerExpired(jig, 0);
+    EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->rowCount(), rows);
+    EXPECT_EQ(jig.MON_Form_Monitor->MON_Label_LinkState->text(), lastText);
 }
 
 namespace {
@@ -155,44 +155,44 @@ void AddLines(int from, int to) {
 }
 
 QString TopLine() {
-    QListView* list = MON_Form_Monitor->MON_ListBox_CommsMsg;
+    QListView* list = jig.MON_Form_Monitor->MON_ListBox_CommsMsg;
     return list->indexAt(QPoint(2, 2)).data().toString();
 }
 } // namespace
 
 // Escape, while the operator types into Send, leaves the monitor open: it has no Cancel button.
 TEST_F(MonitorTest, EscapeDoesNothing) {
-    MON_Form_Monitor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MON_Form_Monitor));
-    MON_Form_Monitor->MON_Edit_SendData->setFocus();
-    QTest::keyClicks(MON_Form_Monitor->MON_Edit_SendData, "00 A9");
-    QTest::keyClick(MON_Form_Monitor->MON_Edit_SendData, Qt::Key_Escape);
-    QTest::keyClick(MON_Form_Monitor, Qt::Key_Escape);
-    EXPECT_TRUE(MON_Form_Monitor->isVisible());
-    EXPECT_EQ(MON_Form_Monitor->MON_Edit_SendData->text(), "00 A9");
-    MON_Form_Monitor->close();
+    jig.MON_Form_Monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(jig.MON_Form_Monitor));
+    jig.MON_Form_Monitor->MON_Edit_SendData->setFocus();
+    QTest::keyClicks(jig.MON_Form_Monitor->MON_Edit_SendData, "00 A9");
+    QTest::keyClick(jig.MON_Form_Monitor->MON_Edit_SendData, Qt::Key_Escape);
+    QTest::keyClick(jig.MON_Form_Monitor, Qt::Key_Escape);
+    EXPECT_TRUE(jig.MON_Form_Monitor->isVisible());
+    EXPECT_EQ(jig.MON_Form_Monitor->MON_Edit_SendData->text(), "00 A9");
+    jig.MON_Form_Monitor->close();
 }
 
 // Scrolled up, the operator keeps reading the same lines while new ones arrive, also once the
 // full list drops its oldest; back at the bottom the view follows the newest again.
 TEST_F(MonitorTest, ViewStaysWhereTheOperatorScrolledUntilBackAtTheBottom) {
-    MON_Form_Monitor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MON_Form_Monitor));
-    QListView* list = MON_Form_Monitor->MON_ListBox_CommsMsg;
+    jig.MON_Form_Monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MON_Form_Monitor));
+    QListView* list = jig.MON_Form_Monitor->MON_ListBox_CommsMsg;
     QScrollBar* bar = list->verticalScrollBar();
     AddLines(1, 150);
     ASSERT_TRUE(
-        WaitFor([&] { return MON_Form_Monitor->SelectedRow() == 149 && bar->value() == bar->maximum(); }));
+        WaitFor([&] { return jig.MON_Form_Monitor->SelectedRow() == 149 && bar->value() == bar->maximum(); }));
 
-    list->scrollTo(MON_Form_Monitor->TraceLines()->index(100), QAbstractItemView::PositionAtTop);
+    list->scrollTo(jig.MON_Form_Monitor->TraceLines()->index(100), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
     ASSERT_EQ(TopLine(), "line 101");
     for (int batch = 0; batch < 10; ++batch) { // 100 more lines, in several passes of the loop
         AddLines(151 + 10 * batch, 160 + 10 * batch);
         QApplication::processEvents();
     }
-    ASSERT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 199; }));
-    EXPECT_EQ(MON_Form_Monitor->TraceLines()->Line(199), "line 250");
+    ASSERT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 199; }));
+    EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->Line(199), "line 250");
     EXPECT_EQ(TopLine(), "line 101") << "the view moved while the operator read";
 
     bar->setValue(bar->maximum());
@@ -202,23 +202,23 @@ TEST_F(MonitorTest, ViewStaysWhereTheOperatorScrolledUntilBackAtTheBottom) {
         QApplication::processEvents();
         return bar->value() == bar->maximum() && TopLine() != "line 101";
     }));
-    const QRect newest = list->visualRect(MON_Form_Monitor->TraceLines()->index(199));
+    const QRect newest = list->visualRect(jig.MON_Form_Monitor->TraceLines()->index(199));
     EXPECT_TRUE(list->viewport()->rect().contains(newest)) << "the newest line is in view again";
-    MON_Form_Monitor->close();
+    jig.MON_Form_Monitor->close();
 }
 
 // A trace line is never cut short or elided: a line wider than the list scrolls sideways.
 TEST_F(MonitorTest, LongTraceLinesAreShownWholeAndScrollSideways) {
-    MON_Form_Monitor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MON_Form_Monitor));
-    QListView* list = MON_Form_Monitor->MON_ListBox_CommsMsg;
+    jig.MON_Form_Monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MON_Form_Monitor));
+    QListView* list = jig.MON_Form_Monitor->MON_ListBox_CommsMsg;
     AddLines(1, 3);
     const QString longLine = QString::fromLatin1("00 C1 00 00 ").repeated(30) + "  R   ";
     MonitorAddTraceLine(longLine.toLatin1().constData(), TraceDirection::Received);
-    ASSERT_TRUE(WaitFor([] { return MON_Form_Monitor->SelectedRow() == 3; }));
+    ASSERT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 3; }));
     QApplication::processEvents();
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     const int needed = list->fontMetrics().horizontalAdvance(longLine);
     EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), needed);
-    MON_Form_Monitor->close();
+    jig.MON_Form_Monitor->close();
 }

@@ -14,8 +14,8 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     VelmarApplication app(argc, argv);
-    MON_Form_Monitor = new TMON_Form_Monitor();
-    MON_Form_Monitor->show();
+    jig.MON_Form_Monitor = new TMON_Form_Monitor();
+    jig.MON_Form_Monitor->show();
     QCoreApplication::processEvents();
 
     const char* line = "04 01 01 00   T   00 C1 00 00 00 02 05 00 ";
@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         std::printf("%2d line(s) per pass of the event loop: %8.0f lines/s (%.1f us a line), %d lines kept\n",
                     perPass, lines / seconds, seconds * 1e6 / lines,
-                    MON_Form_Monitor->TraceLines()->rowCount());
+                    jig.MON_Form_Monitor->TraceLines()->rowCount());
     }
     std::printf("the line brings at most about 350 trace lines/s (175 frames each way)\n");
-    delete MON_Form_Monitor;
-    MON_Form_Monitor = nullptr;
+    delete jig.MON_Form_Monitor;
+    jig.MON_Form_Monitor = nullptr;
     return 0;
 }

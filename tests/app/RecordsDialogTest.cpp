@@ -34,7 +34,7 @@ class RecordsDialogTest : public StationTest {
 } // namespace
 
 TEST_F(RecordsDialogTest, ShowsTheSettingsAndKeepsWhatPassesItsTest) {
-    TRecordsDialog dialog(MF_Form_MainForm);
+    TRecordsDialog dialog(jig.MF_Form_MainForm);
     dialog.show();
     EXPECT_EQ(dialog.Database->text(), DefaultRecordsDatabase);
     EXPECT_EQ(dialog.Server->text(), "");
@@ -85,7 +85,7 @@ TEST_F(RecordsDialogTest, RefusesWhatCannotTakeRecordsAndLeavesItAsItWas) {
         {"ok.sqlite", "dbname", "no key=value"},
     };
     for (const auto& c : cases) {
-        TRecordsDialog dialog(MF_Form_MainForm);
+        TRecordsDialog dialog(jig.MF_Form_MainForm);
         dialog.show();
         Type(dialog.Database, c.database[0] ? dir.Path(c.database) : QString());
         Type(dialog.Server, c.server);
@@ -101,7 +101,7 @@ TEST_F(RecordsDialogTest, RefusesWhatCannotTakeRecordsAndLeavesItAsItWas) {
 TEST_F(RecordsDialogTest, ServerThatSaysNothingLeavesTheDialogWorking) {
     SilentServer server;
     ASSERT_GT(server.Port(), 0);
-    TRecordsDialog dialog(MF_Form_MainForm);
+    TRecordsDialog dialog(jig.MF_Form_MainForm);
     dialog.show();
     Type(dialog.Database, dir.Path("line.sqlite"));
     Type(dialog.Server,

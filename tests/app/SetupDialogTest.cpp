@@ -32,14 +32,14 @@ void Close(TSET_Form_Setup& dialog, Closing closing) {
 }
 
 uint16_t PortNumber() {
-    return COM_LVL0_Serial->ApdComPort1->ComNumber();
+    return jig.COM_LVL0_Serial->ApdComPort1->ComNumber();
 }
 
 class SetupDialogTest : public StationTest {
   protected:
     // The dialog as Options, Setup makes it, shown (not modally, so that the test can work it).
     std::unique_ptr<TSET_Form_Setup> Open() {
-        auto dialog = std::make_unique<TSET_Form_Setup>(MF_Form_MainForm);
+        auto dialog = std::make_unique<TSET_Form_Setup>(jig.MF_Form_MainForm);
         dialog->show();
         return dialog;
     }
@@ -83,9 +83,9 @@ TEST_P(SetupPortChoiceTest, OnlyOkStoresThePort) {
     if (c.choose >= 0) Item(*dialog, c.choose)->click();
     Close(*dialog, c.closing);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, c.index);
+    EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, c.index);
     EXPECT_EQ(PortNumber(), c.portNumber);
-    EXPECT_FALSE(SerialPortIsOpen());
+    EXPECT_FALSE(SerialPortIsOpen(jig));
 
     // The next opening shows what is stored.
     auto again = Open();
@@ -105,48 +105,48 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetupDialogTest, DebugModeTakesEffectAtOnceWhateverCloses) {
     auto dialog = Open();
     dialog->SET_CheckBox_DebugMode->click();
-    EXPECT_EQ(Dat.DebugMode, 1);
-    EXPECT_TRUE(MF_Form_MainForm->SerialMonitor1->isVisible());
+    EXPECT_EQ(jig.Dat.DebugMode, 1);
+    EXPECT_TRUE(jig.MF_Form_MainForm->SerialMonitor1->isVisible());
     Close(*dialog, Closing::Cancel);
-    EXPECT_EQ(Dat.DebugMode, 1);
-    EXPECT_TRUE(MF_Form_MainForm->SerialMonitor1->isVisible());
+    EXPECT_EQ(jig.Dat.DebugMode, 1);
+    EXPECT_TRUE(jig.MF_Form_MainForm->SerialMonitor1->isVisible());
 
     auto again = Open();
     EXPECT_TRUE(again->SET_CheckBox_DebugMode->isChecked());
     again->SET_CheckBox_DebugMode->click();
     Close(*again, Closing::CloseBox);
-    EXPECT_EQ(Dat.DebugMode, 0);
-    EXPECT_FALSE(MF_Form_MainForm->SerialMonitor1->isVisible());
+    EXPECT_EQ(jig.Dat.DebugMode, 0);
+    EXPECT_FALSE(jig.MF_Form_MainForm->SerialMonitor1->isVisible());
 }
 
 TEST_F(SetupDialogTest, OkMovesTheOpenPortWithoutResettingTheLink) {
     PtyPair second;
     dir.Link(2, second.slavePath);
-    MF_Form_MainForm->MF_SpeedButton_StartClick();
-    ASSERT_TRUE(SerialPortIsOpen());
-    ASSERT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+    jig.MF_Form_MainForm->MF_SpeedButton_StartClick();
+    ASSERT_TRUE(SerialPortIsOpen(jig));
+    ASSERT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
 
     auto dialog = Open();
     Item(*dialog, 1)->click();
     Close(*dialog, Closing::OK);
-    EXPECT_TRUE(SerialPortIsOpen());
+    EXPECT_TRUE(SerialPortIsOpen(jig));
     EXPECT_EQ(PortNumber(), 2);
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
     // The running link goes on on the new port: its next link request arrives there.
     EXPECT_TRUE(WaitFor([&] { return second.Drain().contains(LinkRequestOnLine()); }));
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
 }
 
 TEST_F(SetupDialogTest, OkClosesEvenWhenThePortCannotBeReopened) {
-    MF_Form_MainForm->MF_SpeedButton_StartClick();
-    ASSERT_TRUE(SerialPortIsOpen());
+    jig.MF_Form_MainForm->MF_SpeedButton_StartClick();
+    ASSERT_TRUE(SerialPortIsOpen(jig));
     auto dialog = Open();
     Item(*dialog, 2)->click(); // COM 3 leads nowhere
     Close(*dialog, Closing::OK);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 2);
-    EXPECT_FALSE(SerialPortIsOpen());
+    EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 2);
+    EXPECT_FALSE(SerialPortIsOpen(jig));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "VelmarFP");
     EXPECT_TRUE(boxes[0].text.contains("No such file or directory"));
@@ -160,8 +160,8 @@ TEST_F(SetupDialogTest, EnterPressesTheFocusedButtonOrOk) {
     };
     for (const Case c :
          {Case{"Cancel", false}, Case{"OK", true}, Case{"item", true}, Case{"check box", true}}) {
-        Dat.SettingsRecord.ComPortIndex = 0;
-        COM_LVL0_Serial->ApdComPort1->SetComNumber(1);
+        jig.Dat.SettingsRecord.ComPortIndex = 0;
+        jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(1);
         auto dialog = Open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         Item(*dialog, 2)->setChecked(true);
@@ -175,7 +175,7 @@ TEST_F(SetupDialogTest, EnterPressesTheFocusedButtonOrOk) {
         QTest::keyClick(focus, Qt::Key_Return);
         EXPECT_FALSE(dialog->isVisible()) << c.focus;
         EXPECT_EQ(dialog->result(), c.stored ? QDialog::Accepted : QDialog::Rejected) << c.focus;
-        EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, c.stored ? 2 : 0) << c.focus;
+        EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, c.stored ? 2 : 0) << c.focus;
         EXPECT_EQ(PortNumber(), c.stored ? 3 : 1) << c.focus;
     }
 }

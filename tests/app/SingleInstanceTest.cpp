@@ -49,7 +49,7 @@ TEST(SingleInstanceTest, SecondCopyGivesWayAndCrashedCopyDoesNotLockOut) {
     EXPECT_EQ(RunStation(), 0);
     SetMessageBoxSink({});
     EXPECT_EQ(shown, std::vector<QString>{"Application Already Running"});
-    EXPECT_EQ(MF_Form_MainForm, nullptr);
+    EXPECT_EQ(jig.MF_Form_MainForm, nullptr);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
@@ -69,7 +69,7 @@ TEST(SingleInstanceTest, UnusableLockPlaceIsToldAsSuchAndTheStationStillRuns) {
     SetMessageBoxSink([&](MessageKind, const QString&, const QString& text) { shown.push_back(text); });
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        ran = MF_Form_MainForm != nullptr;
+        ran = jig.MF_Form_MainForm != nullptr;
         QCoreApplication::quit();
     });
     EXPECT_EQ(RunStation(), 0);

@@ -58,7 +58,7 @@ class StationEndToEndTest : public ::testing::Test {
         CreateStation();
     }
 
-    QString LinkText() const { return MON_Form_Monitor->MON_Label_LinkState->text(); }
+    QString LinkText() const { return jig.MON_Form_Monitor->MON_Label_LinkState->text(); }
     // Waits, with the station running, until the simulator has printed a line that starts with
     // prefix.
     bool SimPrinted(const std::string& prefix) {
@@ -78,41 +78,41 @@ class StationEndToEndTest : public ::testing::Test {
 } // namespace
 
 TEST_F(StationEndToEndTest, StartBringsTheLinkUpAndTheIdentitySelectsTheLarch) {
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return LinkText() == "Link Established "; })) << LinkText().toStdString();
     EXPECT_TRUE(SimPrinted("LINK UP"));
-    ASSERT_TRUE(WaitFor([] { return Dat.SelectedModel == ModelLarch; }));
-    EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
-    EXPECT_EQ(MF_Form_MainForm->MdiArea()->activeSubWindow()->widget(), TLarch_Form_Main);
+    ASSERT_TRUE(WaitFor([] { return jig.Dat.SelectedModel == ModelLarch; }));
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
+    EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->activeSubWindow()->widget(), jig.TLarch_Form_Main);
 
     sim->Send("press 5");
-    EXPECT_TRUE(WaitFor([] { return Dat.KeyResults[5] == 1; }));
+    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[5] == 1; }));
     sim->Send("release 5");
-    EXPECT_TRUE(WaitFor([] { return Dat.KeyResults[5] == 2; }));
+    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[5] == 2; }));
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(StationEndToEndTest, PortHeldByAnotherProgramShowsTheWrongComPortMessage) {
     QSerialPort other(QFileInfo(dir.Path(QStringLiteral("COM1"))).canonicalFilePath());
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     EXPECT_EQ(boxes, std::vector<QString>{"Wrong COM Port specified. \nPlease change your COM Port."});
-    EXPECT_FALSE(SerialPortIsOpen());
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 0u);
+    EXPECT_FALSE(SerialPortIsOpen(jig));
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 0u);
 
     other.close();
-    QTest::mouseClick(MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+    QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return LinkText() == "Link Established "; })) << LinkText().toStdString();
 }
 
 TEST_F(StationEndToEndTest, BytesTypedInTheMonitorReachTheUnitAsOneMessage) {
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
     ASSERT_TRUE(SimPrinted("LINK UP"));
-    ASSERT_TRUE(WaitFor([] { return Dat.SelectedModel == ModelLarch; })); // the identity has been answered
+    ASSERT_TRUE(WaitFor([] { return jig.Dat.SelectedModel == ModelLarch; })); // the identity has been answered
 
     const QString typed = QStringLiteral("00 ad 00 00 00 01 05");
-    MON_Form_Monitor->MON_Edit_SendData->setText(typed);
-    QTest::mouseClick(MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
+    jig.MON_Form_Monitor->MON_Edit_SendData->setText(typed);
+    QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     const std::string expected = "RX 00 AD 00 00 00 01 05";
     ASSERT_TRUE(SimPrinted(expected)) << SimOutput();
     sim->Send("show");

@@ -16,6 +16,7 @@ std::vector<uint8_t> Message(const std::string& hex) {
 class FrameCodec : public ::testing::Test {
   protected:
     StackFixture stack;
+    decltype(stack.jig)& jig = stack.jig;
 };
 
 TEST(FrameCheck, CatalogueCheckValue) {
@@ -39,7 +40,7 @@ TEST_F(FrameCodec, LongFramesOnTheLineAndInTheTrace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         stack.upcalls.traceLines.clear();
-        ASSERT_TRUE(SendLongFrame(Message(c.message).data()));
+        ASSERT_TRUE(SendLongFrame(jig, Message(c.message).data()));
         const std::vector<uint8_t> line = stack.port->TakeWritten();
         if (*c.line) {
             EXPECT_EQ(HexString(line), c.line);
@@ -55,7 +56,7 @@ TEST_F(FrameCodec, DoublingDoesNotChangeTheCheckAndCheckBytesAreNotDoubled) {
     // The check runs over the undoubled bytes: a message with a 0x10 has the check of its
     // undoubled data and trailer, and is longer on the line by one byte only.
     const std::vector<uint8_t> m = Message("00 10 7F");
-    ASSERT_TRUE(SendLongFrame(m.data()));
+    ASSERT_TRUE(SendLongFrame(jig, m.data()));
     const std::vector<uint8_t> line = stack.port->TakeWritten();
     const uint8_t checked[] = {0x00, 0x10, 0x7F, 0x10, 0x03};
     const uint16_t check = FrameCheck(checked, 5);
@@ -70,7 +71,7 @@ TEST_F(FrameCodec, DoublingDoesNotChangeTheCheckAndCheckBytesAreNotDoubled) {
         if ((c & 0xFF) != 0x10 && (c >> 8) != 0x10) continue;
         if (data[0] == 0x10 || data[1] == 0x10) continue;
         const uint8_t msg[] = {2, data[0], data[1]};
-        ASSERT_TRUE(SendLongFrame(msg));
+        ASSERT_TRUE(SendLongFrame(jig, msg));
         const std::vector<uint8_t> out = stack.port->TakeWritten();
         ASSERT_EQ(out.size(), 3u + 2u + 2u + 2u);
         EXPECT_EQ(out[7], c & 0xFF);
@@ -94,7 +95,7 @@ TEST_F(FrameCodec, HeadFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         stack.upcalls.traceLines.clear();
-        ASSERT_TRUE(SendShortFrame(Message(c.message).data()));
+        ASSERT_TRUE(SendShortFrame(jig, Message(c.message).data()));
         const std::vector<uint8_t> line = stack.port->TakeWritten();
         EXPECT_EQ(HexString(line), c.line);
         EXPECT_EQ(stack.port->TakeFrameSizes(), std::vector<int>{static_cast<int>(line.size())});
@@ -133,45 +134,45 @@ TEST_F(FrameCodec, FramesThatWouldNotFitTheTransmitBufferAreRefusedWhole) {
         m.push_back(0x10);
     m.push_back(0x01);
     m[0] = static_cast<uint8_t>(m.size() - 1);
-    ASSERT_TRUE(SendLongFrame(m.data()));
+    ASSERT_TRUE(SendLongFrame(jig, m.data()));
     EXPECT_EQ(stack.port->TakeWritten().size(), 256u);
 
     m.back() = 0x10;
-    EXPECT_FALSE(SendLongFrame(m.data()));
+    EXPECT_FALSE(SendLongFrame(jig, m.data()));
     EXPECT_TRUE(stack.port->TakeWritten().empty());
-    EXPECT_EQ(ComLvl00.Stats.FramesRefusedTooLong, 1u);
+    EXPECT_EQ(jig.ComLvl00.Stats.FramesRefusedTooLong, 1u);
 
     std::vector<uint8_t> head(254, 0x05);
     head[0] = 253;
-    EXPECT_FALSE(SendShortFrame(head.data()));
+    EXPECT_FALSE(SendShortFrame(jig, head.data()));
     head[0] = 252;
-    EXPECT_TRUE(SendShortFrame(head.data()));
+    EXPECT_TRUE(SendShortFrame(jig, head.data()));
     EXPECT_EQ(stack.port->TakeWritten().size(), 256u);
 }
 
 TEST_F(FrameCodec, OpenReportsAHeldPortAndPropagatesOtherFailures) {
-    Dat.SettingsRecord.ComPortIndex = 2;
-    EXPECT_TRUE(OpenSerialPort(ComPortNumber()));
+    jig.Dat.SettingsRecord.ComPortIndex = 2;
+    EXPECT_TRUE(OpenSerialPort(jig, ComPortNumber(jig.Dat)));
     EXPECT_TRUE(stack.port->IsOpen());
     EXPECT_EQ(stack.port->ComNumber(), 3);
     EXPECT_TRUE(stack.port->AutoOpen());
     for (FakeTimer* t : stack.timers)
         EXPECT_TRUE(t->Enabled());
 
-    CloseSerialPort();
+    CloseSerialPort(jig);
     EXPECT_FALSE(stack.port->IsOpen());
     EXPECT_FALSE(stack.port->AutoOpen());
     for (FakeTimer* t : stack.timers)
         EXPECT_FALSE(t->Enabled());
 
     stack.port->failure = FakeSerialPort::OpenFailure::Held;
-    EXPECT_FALSE(OpenSerialPort(ComPortNumber()));
+    EXPECT_FALSE(OpenSerialPort(jig, ComPortNumber(jig.Dat)));
     EXPECT_EQ(stack.upcalls.wrongComPortMessages, 1);
     for (FakeTimer* t : stack.timers)
         EXPECT_TRUE(t->Enabled());
 
     stack.port->failure = FakeSerialPort::OpenFailure::Missing;
-    EXPECT_THROW(OpenSerialPort(ComPortNumber()), PortOpenError);
+    EXPECT_THROW(OpenSerialPort(jig, ComPortNumber(jig.Dat)), PortOpenError);
     EXPECT_EQ(stack.upcalls.wrongComPortMessages, 1);
 }
 
@@ -180,7 +181,7 @@ TEST_F(FrameCodec, ModuleStartsWithTheLinkRequestTimerAtOneSecond) {
     EXPECT_TRUE(stack.timers[0]->Running());
     EXPECT_FALSE(stack.timers[1]->Running());
     EXPECT_FALSE(stack.timers[2]->Running());
-    EXPECT_EQ(COM_LVL0_Serial->Timer(3), nullptr);
+    EXPECT_EQ(jig.COM_LVL0_Serial->Timer(3), nullptr);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 // Frames handed to the link, as the drain left them in CurrentFrame.
 std::vector<std::vector<uint8_t>> handled;
 void RecordFrame() {
-    const uint8_t* f = ComLvl00.CurrentFrame;
+    const uint8_t* f = jig.ComLvl00.CurrentFrame;
     handled.emplace_back(f + 1, f + 1 + f[0]);
 }
 
@@ -19,15 +19,16 @@ class FrameReceiver : public ::testing::Test {
   protected:
     FrameReceiver() {
         handled.clear();
-        ComLvl00.FrameHandler = &RecordFrame;
+        jig.ComLvl00.FrameHandler = &RecordFrame;
         stack.port->Open();
     }
     void FeedLong(const std::vector<uint8_t>& bytes) { stack.port->Feed(bytes); }
     void FeedHead(const std::vector<uint8_t>& bytes) {
-        SelectFrameFormat(FrameFormat::Head);
+        SelectFrameFormat(jig, FrameFormat::Head);
         stack.port->Feed(bytes);
     }
     StackFixture stack;
+    decltype(stack.jig)& jig = stack.jig;
 };
 
 std::vector<uint8_t> LongFrame(const std::vector<uint8_t>& message) {
@@ -58,7 +59,7 @@ TEST_F(FrameReceiver, GoodLongFramesBecomeEntriesTracedAndHandledInOrder) {
     ASSERT_EQ(stack.upcalls.traceLines.size(), 2u);
     EXPECT_EQ(stack.upcalls.traceLines[0], "04 01 01 00        10 ");
     EXPECT_EQ(stack.upcalls.traceLines[1], "02 01 01 00        ");
-    EXPECT_EQ(ComLvl00.RxFrameCount, 0);
+    EXPECT_EQ(jig.ComLvl00.RxFrameCount, 0);
 }
 
 TEST_F(FrameReceiver, FrameSplitAtEveryOffsetIsStoredOnceAfterItsLastByte) {
@@ -122,7 +123,7 @@ TEST_F(FrameReceiver, BadFramesLeaveNoEntryNoTraceAndNoLinkStep) {
         FeedLong(Hex(c.stream));
         EXPECT_TRUE(handled.empty());
         EXPECT_TRUE(stack.upcalls.traceLines.empty());
-        EXPECT_EQ(ComLvl00.Stats.*(c.counter), 1u);
+        EXPECT_EQ(jig.ComLvl00.Stats.*(c.counter), 1u);
     }
 }
 
@@ -145,8 +146,8 @@ TEST_F(FrameReceiver, EntryAcrossTheEndOfTheRingIsDrainedIntact) {
         ASSERT_EQ(handled.size(), 1u);
         ASSERT_EQ(handled[0], message) << "round " << round;
     }
-    EXPECT_LT(ComLvl00.RingReadPos, 12 * 201); // it wrapped
-    EXPECT_EQ(ComLvl00.RingReadPos, (12 * 201) % RxFrameRingSize);
+    EXPECT_LT(jig.ComLvl00.RingReadPos, 12 * 201); // it wrapped
+    EXPECT_EQ(jig.ComLvl00.RingReadPos, (12 * 201) % RxFrameRingSize);
 }
 
 TEST_F(FrameReceiver, LongestFrameIsKeptAndALongerOneDiscarded) {
@@ -162,7 +163,7 @@ TEST_F(FrameReceiver, LongestFrameIsKeptAndALongerOneDiscarded) {
         FeedLong(LongFrame(overlong));
     }
     EXPECT_TRUE(handled.empty());
-    EXPECT_EQ(ComLvl00.Stats.OverlongFrame, 2u);
+    EXPECT_EQ(jig.ComLvl00.Stats.OverlongFrame, 2u);
     FeedLong(LongFrame(Hex("02 01 01 00")));
     ASSERT_EQ(handled.size(), 1u);
 }
@@ -181,7 +182,7 @@ TEST_F(FrameReceiver, ABatchLargerThanTheRingDropsNewFramesAndKeepsUndrainedOnes
     ASSERT_EQ(handled.size(), 5u);
     for (size_t i = 0; i < handled.size(); ++i)
         EXPECT_EQ(handled[i], sent[i]);
-    EXPECT_EQ(ComLvl00.Stats.RingFull, 3u);
+    EXPECT_EQ(jig.ComLvl00.Stats.RingFull, 3u);
     handled.clear();
     FeedLong(LongFrame(Hex("02 01 01 00")));
     EXPECT_EQ(handled.size(), 1u);
@@ -189,11 +190,11 @@ TEST_F(FrameReceiver, ABatchLargerThanTheRingDropsNewFramesAndKeepsUndrainedOnes
 
 void ResetDuringDrain() {
     RecordFrame();
-    ResetReceiveState();
+    ResetReceiveState(jig);
 }
 
 TEST_F(FrameReceiver, AResetDuringTheDrainDropsTheFramesStillWaiting) {
-    ComLvl00.FrameHandler = &ResetDuringDrain;
+    jig.ComLvl00.FrameHandler = &ResetDuringDrain;
     std::vector<uint8_t> stream;
     for (const char* m : {"02 01 01 00", "02 02 01 00", "02 03 01 00"}) {
         const std::vector<uint8_t> f = LongFrame(Hex(m));
@@ -201,9 +202,9 @@ TEST_F(FrameReceiver, AResetDuringTheDrainDropsTheFramesStillWaiting) {
     }
     FeedLong(stream);
     ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(ComLvl00.RxFrameCount, 0);
-    EXPECT_EQ(ComLvl00.RingReadPos, 0);
-    ComLvl00.FrameHandler = &RecordFrame;
+    EXPECT_EQ(jig.ComLvl00.RxFrameCount, 0);
+    EXPECT_EQ(jig.ComLvl00.RingReadPos, 0);
+    jig.ComLvl00.FrameHandler = &RecordFrame;
     FeedLong(LongFrame(Hex("02 04 01 00")));
     ASSERT_EQ(handled.size(), 2u);
     EXPECT_EQ(HexString(handled[1]), "02 04 01 00");
@@ -230,20 +231,20 @@ TEST_F(FrameReceiver, HeadFrames) {
             got += (got.empty() ? "" : "|") + HexString(f);
         EXPECT_EQ(got, c.entries);
     }
-    EXPECT_EQ(ComLvl00.Stats.BadHeadChecksum, 1u);
-    EXPECT_EQ(ComLvl00.Stats.BadHeadKind, 1u);
+    EXPECT_EQ(jig.ComLvl00.Stats.BadHeadChecksum, 1u);
+    EXPECT_EQ(jig.ComLvl00.Stats.BadHeadKind, 1u);
 }
 
 TEST_F(FrameReceiver, NothingIsReadWhileThePortIsClosed) {
     stack.port->Close();
     FeedLong(LongFrame(Hex("02 01 01 00")));
     EXPECT_TRUE(handled.empty());
-    EXPECT_EQ(ComLvl00.Stats.FramesReceived, 0u);
+    EXPECT_EQ(jig.ComLvl00.Stats.FramesReceived, 0u);
 }
 
 TEST_F(FrameReceiver, ResetReopensAClosedPort) {
     stack.port->Close();
-    ResetReceiveState();
+    ResetReceiveState(jig);
     EXPECT_TRUE(stack.port->IsOpen());
 }
 

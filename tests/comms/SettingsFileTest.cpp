@@ -39,6 +39,7 @@ class SettingsFile : public ::testing::Test {
     }
 
     StackFixture stack;
+    decltype(stack.jig)& jig = stack.jig;
     fs::path dir;
     std::string path;
 };
@@ -52,10 +53,10 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
 
 TEST_F(SettingsFile, NoFileMeansCom1AndCom3IsSavedAsIndexTwo) {
     LoadSettings(path.c_str());
-    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 0);
-    EXPECT_EQ(ComPortNumber(), 1);
+    EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 0);
+    EXPECT_EQ(ComPortNumber(jig.Dat), 1);
 
-    Dat.SettingsRecord.ComPortIndex = 2;
+    jig.Dat.SettingsRecord.ComPortIndex = 2;
     SaveSettings(path.c_str());
     std::vector<uint8_t> expected(32, 0);
     expected[0] = 2;
@@ -71,8 +72,8 @@ TEST_F(SettingsFile, ReservedBytesAreWrittenBackUnchanged) {
     bytes[1] = bytes[2] = bytes[3] = 0;
     Write(bytes);
     LoadSettings(path.c_str());
-    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 1);
-    EXPECT_EQ(ComPortNumber(), 2);
+    EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 1);
+    EXPECT_EQ(ComPortNumber(jig.Dat), 2);
     fs::remove(path);
     SaveSettings(path.c_str());
     EXPECT_EQ(Read(), bytes);
@@ -93,8 +94,8 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
         Dat = TDatUnit{};
         Write(c.file);
         LoadSettings(path.c_str());
-        EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, c.index);
-        EXPECT_EQ(ComPortNumber(), c.port);
+        EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, c.index);
+        EXPECT_EQ(ComPortNumber(jig.Dat), c.port);
     }
 
     // A file longer than 32 bytes: only the first 32 count, and saving cuts it to 32.
@@ -103,7 +104,7 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
     longer[1] = longer[2] = longer[3] = 0;
     Write(longer);
     LoadSettings(path.c_str());
-    EXPECT_EQ(Dat.SettingsRecord.ComPortIndex, 2);
+    EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 2);
     SaveSettings(path.c_str());
     EXPECT_EQ(Read(), std::vector<uint8_t>(longer.begin(), longer.begin() + 32));
 }
@@ -111,7 +112,7 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
 TEST_F(SettingsFile, FailuresAreSilent) {
     fs::create_directories(path); // a folder where the file should be: neither read nor written
     LoadSettings(path.c_str());
-    EXPECT_EQ(ComPortNumber(), 1);
+    EXPECT_EQ(ComPortNumber(jig.Dat), 1);
     SaveSettings(path.c_str());
     EXPECT_TRUE(fs::is_directory(path));
 }
@@ -129,7 +130,7 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        Dat.SettingsRecord.ComPortIndex = 1;
+        jig.Dat.SettingsRecord.ComPortIndex = 1;
         SaveSettings(path.c_str());
         ::_exit(0);
     }
@@ -142,7 +143,7 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
 
     // The same save without the limit replaces it.
     LoadSettings(path.c_str());
-    Dat.SettingsRecord.ComPortIndex = 1;
+    jig.Dat.SettingsRecord.ComPortIndex = 1;
     SaveSettings(path.c_str());
     old[0] = 1;
     EXPECT_EQ(Read(), old);
@@ -167,10 +168,10 @@ TEST_F(SettingsFile, NameThatLeadsToNoRegularFileIsNeitherReadNorWrittenThrough)
         fs::remove(path);
         c.make();
         const auto before = fs::symlink_status(path).type();
-        Dat.SettingsRecord.ComPortIndex = 2;
+        jig.Dat.SettingsRecord.ComPortIndex = 2;
         LoadSettings(path.c_str());
-        EXPECT_EQ(ComPortNumber(), 1);
-        Dat.SettingsRecord.ComPortIndex = 2;
+        EXPECT_EQ(ComPortNumber(jig.Dat), 1);
+        jig.Dat.SettingsRecord.ComPortIndex = 2;
         SaveSettings(path.c_str());
         EXPECT_EQ(fs::symlink_status(path).type(), before);
         EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
@@ -182,7 +183,7 @@ TEST_F(SettingsFile, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     std::ofstream(target, std::ios::binary) << std::string(32, '\0');
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(target, path);
-    Dat.SettingsRecord.ComPortIndex = 3;
+    jig.Dat.SettingsRecord.ComPortIndex = 3;
     SaveSettings(path.c_str());
     EXPECT_TRUE(fs::is_symlink(path));
     std::vector<uint8_t> expected(32, 0);

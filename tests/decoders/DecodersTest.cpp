@@ -23,6 +23,7 @@ class Decoders : public ::testing::Test {
     ~Decoders() override { MsgInstallDecoders(nullptr); }
 
     StackFixture stack;
+    decltype(stack.jig)& jig = stack.jig;
     RecordingPanelView view;
 };
 
@@ -50,21 +51,21 @@ TEST_F(Decoders, IdentityReportSelectsTheModelAndInitialisesTheUnit) {
     };
     for (const IdentityCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetSelectedModel(c.modelBefore);
-        Rxfunc.LarchVersionNumber = 99;
-        Rxfunc.LcdContrastLevel = 12;
-        Dat.KeyResults[5] = 2;
-        Dat.KeyResults[39] = 1;
+        SetSelectedModel(jig, c.modelBefore);
+        jig.Rxfunc.LarchVersionNumber = 99;
+        jig.Rxfunc.LcdContrastLevel = 12;
+        jig.Dat.KeyResults[5] = 2;
+        jig.Dat.KeyResults[39] = 1;
         view.captions[{ModelLarch, "TLarch_Label_ReadResult"}] = "OK";
 
-        DeliverMessage(181, {c.type, c.major, c.minor});
+        DeliverMessage(jig, 181, {c.type, c.major, c.minor});
 
-        EXPECT_EQ(Dat.SelectedModel, c.modelAfter);
-        EXPECT_EQ(Rxfunc.LarchVersionNumber, c.larchVersion);
-        EXPECT_EQ(Rxfunc.LcdContrastLevel, 7);
-        EXPECT_EQ(Dat.KeyResults[5], 0);
-        EXPECT_EQ(Dat.KeyResults[39], 0);
-        EXPECT_EQ(TakeCommands(), c.sent);
+        EXPECT_EQ(jig.Dat.SelectedModel, c.modelAfter);
+        EXPECT_EQ(jig.Rxfunc.LarchVersionNumber, c.larchVersion);
+        EXPECT_EQ(jig.Rxfunc.LcdContrastLevel, 7);
+        EXPECT_EQ(jig.Dat.KeyResults[5], 0);
+        EXPECT_EQ(jig.Dat.KeyResults[39], 0);
+        EXPECT_EQ(TakeCommands(jig), c.sent);
         EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Label_ReadResult"),
                   c.modelAfter == ModelLarch ? "Read Result" : "OK");
     }
@@ -88,9 +89,9 @@ TEST_F(Decoders, IdentityReportBringsThePanelForwardAndSetsItsButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.modelBefore << " then type " << int(c.type));
-        SetSelectedModel(c.modelBefore);
+        SetSelectedModel(jig, c.modelBefore);
         view.TakeCalls();
-        DeliverMessage(181, {c.type, 1, 0});
+        DeliverMessage(jig, 181, {c.type, 1, 0});
         // Besides, the key table is reset and every panel shows it at once.
         std::vector<std::string> calls = view.TakeCalls(), repaints;
         std::erase_if(calls, [&](const std::string& call) {
@@ -100,20 +101,20 @@ TEST_F(Decoders, IdentityReportBringsThePanelForwardAndSetsItsButton) {
         });
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(repaints, (std::vector<std::string>{"Repaint 1", "Repaint 2", "Repaint 3", "Repaint 4"}));
-        EXPECT_EQ(ComLvl00.Format->Format, c.format);
-        EXPECT_EQ(ComLvl2.KeyReports, c.keys);
+        EXPECT_EQ(jig.ComLvl00.Format->Format, c.format);
+        EXPECT_EQ(jig.ComLvl2.KeyReports, c.keys);
     }
 }
 
 TEST_F(Decoders, IdentityReportShowsTheVersionOnThePanel) {
-    DeliverMessage(181, {3, 2, 3});
+    DeliverMessage(jig, 181, {3, 2, 3});
     EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Lbl_Version"), "Version: V2.03 ");
-    DeliverMessage(181, {2, 1, 5});
+    DeliverMessage(jig, 181, {2, 1, 5});
     EXPECT_EQ(view.Caption(ModelCedar, "TCedar_Lbl_Version"), "Version: V1.5 ");
     EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Lbl_Version"), "Version: V2.03 ");
-    DeliverMessage(181, {2, 12, 34});
+    DeliverMessage(jig, 181, {2, 12, 34});
     EXPECT_EQ(view.Caption(ModelCedar, "TCedar_Lbl_Version"), "Version: V12.34 ");
-    EXPECT_EQ(Rxfunc.LarchVersionNumber, 203);
+    EXPECT_EQ(jig.Rxfunc.LarchVersionNumber, 203);
 }
 
 TEST_F(Decoders, VolumeReportLightsTheLarchKnobWhateverTheModel) {
@@ -125,103 +126,103 @@ TEST_F(Decoders, VolumeReportLightsTheLarchKnobWhateverTheModel) {
     const Case cases[] = {{0, "0", "Text(1,1,\"Volume   0\")"},
                           {5, "5", "Text(1,1,\"Volume   5\")"},
                           {255, "255", "Text(1,1,\"Volume 255\")"}};
-    SetSelectedModel(ModelCedar);
+    SetSelectedModel(jig, ModelCedar);
     for (const Case& c : cases) {
-        Dat.KeyResults[26] = 0;
+        jig.Dat.KeyResults[26] = 0;
         view.shapes[{ModelLarch, "Shape25"}] = clWhite;
         const int changes = view.tableChanges;
-        DeliverMessage(59, {c.volume});
+        DeliverMessage(jig, 59, {c.volume});
         EXPECT_EQ(view.Caption(ModelLarch, "TLarch_Lbl_Volume"), c.label);
-        EXPECT_EQ(Dat.KeyResults[26], 2);
+        EXPECT_EQ(jig.Dat.KeyResults[26], 2);
         EXPECT_EQ(view.tableChanges, changes + 1);
         EXPECT_EQ(view.Shape(ModelLarch, "Shape25"), clGreen);
-        EXPECT_EQ(TakeCommands(), Commands{c.sent});
+        EXPECT_EQ(TakeCommands(jig), Commands{c.sent});
     }
 }
 
 TEST_F(Decoders, ReadResultShowsAtMostSixteenBytesOnTheLarchOnly) {
-    SetSelectedModel(ModelLarch);
+    SetSelectedModel(jig, ModelLarch);
     const auto label = [this] { return view.Caption(ModelLarch, "TLarch_Label_ReadResult"); };
 
-    DeliverMessage(184, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
+    DeliverMessage(jig, 184, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
                          'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T'});
     EXPECT_EQ(label(), "ABCDEFGHIJKLMNOP");
-    DeliverMessage(184, {});
+    DeliverMessage(jig, 184, {});
     EXPECT_EQ(label(), "");
-    DeliverMessage(184, {'O', 'K', 0, 'X'});
+    DeliverMessage(jig, 184, {'O', 'K', 0, 'X'});
     EXPECT_EQ(label(), "OK") << "a zero byte ends the text";
-    DeliverMessage(184, {'<', 'b', '>', 0xE9});
+    DeliverMessage(jig, 184, {'<', 'b', '>', 0xE9});
     EXPECT_EQ(label(), "<b>\xE9") << "bytes passed on as they are";
 
-    SetSelectedModel(ModelCedar);
-    DeliverMessage(184, {'N', 'O'});
+    SetSelectedModel(jig, ModelCedar);
+    DeliverMessage(jig, 184, {'N', 'O'});
     EXPECT_EQ(label(), "<b>\xE9");
-    EXPECT_TRUE(TakeCommands().empty());
+    EXPECT_TRUE(TakeCommands(jig).empty());
 }
 
 TEST_F(Decoders, ClearRepaintsEveryPanelWhiteAtOnce) {
-    SetSelectedModel(ModelLarch);
-    DeliverKeyReport(5, 0);
-    DeliverKeyReport(5, 1);
-    DeliverKeyReport(13, 0);
+    SetSelectedModel(jig, ModelLarch);
+    DeliverKeyReport(jig, 5, 0);
+    DeliverKeyReport(jig, 5, 1);
+    DeliverKeyReport(jig, 13, 0);
     ASSERT_EQ(view.Painted(ModelLarch)[5], clGreen);
 
     view.TakeCalls();
-    ResetKeyResults();
+    ResetKeyResults(jig);
     EXPECT_EQ(view.TakeCalls(),
               (std::vector<std::string>{"Repaint 1", "Repaint 2", "Repaint 3", "Repaint 4"}));
     EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(0, clWhite));
-    DeliverKeyReport(7, 0);
+    DeliverKeyReport(jig, 7, 0);
     EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(7, clRed));
 }
 
 TEST_F(Decoders, KeyReportOutsideTheTableStoresAndPaintsNothingButIsStillEchoed) {
-    SetSelectedModel(ModelLarch);
-    DeliverKeyReport(3, 1);
-    TakeCommands();
+    SetSelectedModel(jig, ModelLarch);
+    DeliverKeyReport(jig, 3, 1);
+    TakeCommands(jig);
     const TDatUnit before = Dat;
 
-    DeliverKeyReport(40, 0);
-    DeliverKeyReport(255, 0);
-    DeliverKeyReport(3, 3);
-    DeliverKeyReport(3, 255);
-    EXPECT_TRUE(TakeCommands().empty());
-    DeliverKeyReport(200, 1);
-    EXPECT_EQ(TakeCommands(),
+    DeliverKeyReport(jig, 40, 0);
+    DeliverKeyReport(jig, 255, 0);
+    DeliverKeyReport(jig, 3, 3);
+    DeliverKeyReport(jig, 3, 255);
+    EXPECT_TRUE(TakeCommands(jig).empty());
+    DeliverKeyReport(jig, 200, 1);
+    EXPECT_EQ(TakeCommands(jig),
               (Commands{"Text(1,1,\" \")", "Text(1,7,\"       BkLight\")", "Text(1,5,\"           LCD\")"}));
 
     for (int cell = 0; cell < KeyResultCells; ++cell)
-        EXPECT_EQ(Dat.KeyResults[cell], before.KeyResults[cell]);
+        EXPECT_EQ(jig.Dat.KeyResults[cell], before.KeyResults[cell]);
     EXPECT_EQ(view.Painted(ModelLarch), RecordingPanelView::OnlyCell(3, clGreen));
 }
 
 TEST_F(Decoders, EachKeyDecoderRepaintsItsOwnPanelAndItsOwnShapes) {
-    SetSelectedModel(ModelCedar);
-    DeliverKeyReport(5, 0);
+    SetSelectedModel(jig, ModelCedar);
+    DeliverKeyReport(jig, 5, 0);
     EXPECT_EQ(view.TakeCalls(), std::vector<std::string>{"Repaint 3"});
     EXPECT_EQ(view.Shape(ModelCedar, "Shape3"), clGray) << "the ON/OFF key is judged by the jig's LED";
 
-    SetSelectedModel(ModelBirch);
-    DeliverKeyReport(13, 0);
+    SetSelectedModel(jig, ModelBirch);
+    DeliverKeyReport(jig, 13, 0);
     EXPECT_EQ(view.TakeCalls(), std::vector<std::string>{"Repaint 2"});
 
-    SetSelectedModel(ModelLarch);
-    DeliverKeyReport(17, 0);
+    SetSelectedModel(jig, ModelLarch);
+    DeliverKeyReport(jig, 17, 0);
     EXPECT_EQ(view.Shape(ModelLarch, "TLarch_Shape_LED"), clGreen);
-    DeliverKeyReport(17, 1);
+    DeliverKeyReport(jig, 17, 1);
     EXPECT_EQ(view.Shape(ModelLarch, "TLarch_Shape_LED"), clWhite);
     EXPECT_EQ(view.TakeCalls(), (std::vector<std::string>{"Repaint 4", "Repaint 4"}));
 
     // The head's digit lights while push-to-talk (code 2, cell 21) is held.
-    SetSelectedModel(ModelAspen);
+    SetSelectedModel(jig, ModelAspen);
     const char* segments[] = {"Shape2",  "Shape6",  "Shape7",  "Shape8",
                               "Shape10", "Shape11", "Shape13", "Shape15"};
-    DeliverHeadKey(0x82);
+    DeliverHeadKey(jig, 0x82);
     EXPECT_EQ(view.TakeCalls(), std::vector<std::string>{"Repaint 1"});
     EXPECT_EQ(view.Painted(ModelAspen)[21], clRed);
     for (const char* segment : segments)
         EXPECT_EQ(view.Shape(ModelAspen, segment), clRed) << segment;
-    DeliverHeadKey(0x02);
+    DeliverHeadKey(jig, 0x02);
     for (const char* segment : segments)
         EXPECT_EQ(view.Shape(ModelAspen, segment), clWhite) << segment;
 }
@@ -235,8 +236,8 @@ TEST_F(Decoders, ControlFlagsOperationsKeepTheOtherBitsAndSendTheNewValue) {
                           {SelectFrontMicrophone, 0x1C}, {SpeakerOn, 0x0C},  {SelectRearMicrophone, 0x00}};
     for (const Step& s : steps) {
         s.op();
-        EXPECT_EQ(Rxfunc.ControlFlags, s.flags);
-        EXPECT_EQ(TakeCommands(), Commands{"Flags(" + std::to_string(s.flags) + ")"});
+        EXPECT_EQ(jig.Rxfunc.ControlFlags, s.flags);
+        EXPECT_EQ(TakeCommands(jig), Commands{"Flags(" + std::to_string(s.flags) + ")"});
     }
 }
 
@@ -255,10 +256,10 @@ TEST(SelectedModel, ChoosesTheFrameFormatAndTheKeyDecoder) {
     RestoreStationStartState();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        SetSelectedModel(c.model);
-        EXPECT_EQ(Dat.SelectedModel, c.model);
-        EXPECT_EQ(ComLvl00.Format->Format, c.format);
-        EXPECT_EQ(ComLvl2.KeyReports, c.keys);
+        SetSelectedModel(jig, c.model);
+        EXPECT_EQ(jig.Dat.SelectedModel, c.model);
+        EXPECT_EQ(jig.ComLvl00.Format->Format, c.format);
+        EXPECT_EQ(jig.ComLvl2.KeyReports, c.keys);
     }
     RestoreStationStartState();
 }

@@ -24,7 +24,7 @@ class RecordingPanelView : public PanelView {
     void RepaintKeys(int32_t model) override {
         Cells& cells = painted[model];
         for (int cell = 0; cell < KeyResultCells; ++cell)
-            cells[static_cast<size_t>(cell)] = KeyColourOfCell(cell);
+            cells[static_cast<size_t>(cell)] = KeyColourOfCell(jig, cell);
         calls.push_back("Repaint " + std::to_string(model));
     }
     void SetShapeColour(int32_t model, const char* shape, TColor colour) override {
@@ -35,7 +35,7 @@ class RecordingPanelView : public PanelView {
     }
     void ShowPanel(int32_t model) override { calls.push_back("Show " + std::to_string(model)); }
     void SetModelButtonDown(int32_t model) override { calls.push_back("Button " + std::to_string(model)); }
-    void KeyResultsChanged() override { ++tableChanges; }
+    void KeyResultsChanged(TDecoderJig& jig) override { ++tableChanges; }
 
     // The colour of a shape, white (as every shape is made) until set.
     TColor Shape(int32_t model, const std::string& name) const {

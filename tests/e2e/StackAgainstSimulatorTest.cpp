@@ -72,18 +72,18 @@ class StackAgainstSimulator : public ::testing::Test {
     void StartStation(int32_t model) {
         ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
         RestoreStackStartState();
-        SetSelectedModel(model);
+        SetSelectedModel(jig, model);
         module = std::make_unique<TCOM_LVL0_Serial>(
             std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
             std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
-        COM_LVL0_Serial = module.get();
+        jig.COM_LVL0_Serial = module.get();
         InstallUpcalls(&recorder);
-        ASSERT_TRUE(OpenSerialPort(ComPortNumber()));
-        FullLinkReset();
+        ASSERT_TRUE(OpenSerialPort(jig, ComPortNumber(jig.Dat)));
+        FullLinkReset(jig);
     }
     void TearDown() override {
         InstallUpcalls(nullptr);
-        COM_LVL0_Serial = nullptr;
+        jig.COM_LVL0_Serial = nullptr;
         module.reset();
     }
     // Polls the simulator's state until the item has the value.
@@ -111,8 +111,8 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
     EXPECT_EQ(recorder.identity, (std::vector<uint8_t>{3, 2, 3}));
     EXPECT_EQ(recorder.beeps, 1); // the reset of Start only
 
-    TxDisplayText(1, 1, 102, "Key 5");
-    TxContrast(9);
+    TxDisplayText(jig, 1, 1, 102, "Key 5");
+    TxContrast(jig, 9);
     EXPECT_TRUE(SimShows(sim, "DISPLAY row 1: ", "\" Key 5\""));
     EXPECT_TRUE(SimShows(sim, "CONTRAST", " 9"));
 
@@ -122,12 +122,12 @@ TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {
     EXPECT_EQ(recorder.keys[0], (std::vector<uint8_t>{5, 0}));
     EXPECT_EQ(recorder.keys[1], (std::vector<uint8_t>{5, 1}));
 
-    TxMemoryWrite(32, "OK");
-    TxMemoryRead(32, 2);
+    TxMemoryWrite(jig, 32, "OK");
+    TxMemoryRead(jig, 32, 2);
     ASSERT_TRUE(WaitFor([&] { return !recorder.readResult.empty(); }));
     EXPECT_EQ(recorder.readResult, "OK");
     EXPECT_EQ(recorder.beeps, 1);
-    EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 0u);
+    EXPECT_EQ(jig.ComLvl2.Stats.QueueFullRefused, 0u);
 }
 
 TEST_F(StackAgainstSimulator, AspenHeadLink) {
@@ -140,11 +140,11 @@ TEST_F(StackAgainstSimulator, AspenHeadLink) {
     ASSERT_TRUE(WaitFor([&] { return recorder.headKeys.size() == 1; }));
     EXPECT_EQ(recorder.headKeys[0], 0x82);
 
-    TxHeadCommand(0xFF, 12);
+    TxHeadCommand(jig, 0xFF, 12);
     ASSERT_TRUE(sim.WaitForLine("RX 05 FF 0C", Ms(0)) ||
                 WaitFor([&] { return sim.WaitForLine("RX 05 FF 0C", Ms(0)).has_value(); }));
     // Acknowledged: no repeats keep going out and the link is not reset.
-    ASSERT_TRUE(WaitFor([&] { return ComLvl1.RetryCount == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return jig.ComLvl1.RetryCount == 0; }));
     EXPECT_EQ(recorder.beeps, 1);
 }
 

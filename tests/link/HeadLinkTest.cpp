@@ -18,6 +18,7 @@ class HeadLink : public ::testing::Test {
         link.Sent();
     }
     LinkFixture link;
+    decltype(link.jig)& jig = link.jig;
     FakeClock& clock = link.stack.clock;
     FakeSerialPort& port = *link.stack.port;
 };
@@ -41,34 +42,34 @@ TEST_F(HeadLink, DataFrameIsAcknowledgedAndItsTwoBytesReachTheDecoder) {
 }
 
 TEST_F(HeadLink, DecoderAnswerGoesOutInTheSameStep) {
-    link.calls.onDecoder = [](const DecoderCall&) { TxHeadCommand(255, 12); };
+    link.calls.onDecoder = [](const DecoderCall&) { TxHeadCommand(jig, 255, 12); };
     port.Feed(unitsim::EncodeHeadFrame({0x05, 0x01, 0x82}));
     EXPECT_EQ(HexString(port.TakeWritten()), "16 10 02 06 16 10 02 05 FF 0C 38");
 }
 
 TEST_F(HeadLink, MessageRepeatsEvery300msUntilAcknowledged) {
-    TxHeadCommand(255, 12);
+    TxHeadCommand(jig, 255, 12);
     EXPECT_EQ(link.Sent(), Frames{"H 05 FF 0C"});
     clock.Advance(300);
     EXPECT_EQ(link.Sent(), Frames{"H 05 FF 0C"});
     clock.Advance(300);
     EXPECT_EQ(link.Sent(), Frames{"H 05 FF 0C"});
     port.Feed(unitsim::EncodeHeadFrame({0x06}));
-    EXPECT_EQ(ComLvl1.RetryCount, 0);
+    EXPECT_EQ(jig.ComLvl1.RetryCount, 0);
     clock.Advance(3300);
     EXPECT_TRUE(link.Sent().empty());
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
 TEST_F(HeadLink, UnacknowledgedMessageGoesOutElevenTimesThenTheLinkResets) {
-    TxHeadCommand(1, 2);
+    TxHeadCommand(jig, 1, 2);
     int sent = static_cast<int>(link.Sent().size());
     for (int i = 0; i < 10; ++i) {
         clock.Advance(300);
         for (const auto& f : link.Sent())
             sent += f == "H 05 01 02";
         if (i == 1) {
-            LinkStep();
+            LinkStep(jig);
             EXPECT_EQ(link.calls.linkText, "Retrying ");
         }
     }
@@ -79,15 +80,15 @@ TEST_F(HeadLink, UnacknowledgedMessageGoesOutElevenTimesThenTheLinkResets) {
 }
 
 TEST_F(HeadLink, RetransmissionRepeatsTheLastMessageSent) {
-    TxHeadCommand(1, 1);
-    TxHeadCommand(2, 2); // sent at once, without waiting for the first to be acknowledged
+    TxHeadCommand(jig, 1, 1);
+    TxHeadCommand(jig, 2, 2); // sent at once, without waiting for the first to be acknowledged
     EXPECT_EQ(link.Sent(), (Frames{"H 05 01 01", "H 05 02 02"}));
     clock.Advance(300);
     EXPECT_EQ(link.Sent(), Frames{"H 05 02 02"});
 }
 
 TEST_F(HeadLink, FrameArrivingInAStepThatSendsIsDroppedUnanswered) {
-    LinkFixture::Queue("05 03 03");
+    link.Queue("05 03 03");
     port.Feed(unitsim::EncodeHeadFrame({0x05, 0x01, 0x82}));
     EXPECT_EQ(link.Sent(), Frames{"H 05 03 03"});
     EXPECT_TRUE(link.calls.decoderCalls.empty());
@@ -98,16 +99,16 @@ TEST_F(HeadLink, LongRawMessagesAreRepeatedWholeOrDroppedWhenTheyCannotGoOut) {
     raw[0] = 40;
     for (int i = 1; i <= 40; ++i)
         raw[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-    ASSERT_TRUE(MsgQueuePut(raw.data()));
+    ASSERT_TRUE(MsgQueuePut(jig, raw.data()));
     std::vector<uint8_t> huge(256, 0x07);
     huge[0] = 255;
-    ASSERT_TRUE(MsgQueuePut(huge.data()));
-    LinkStep();
+    ASSERT_TRUE(MsgQueuePut(jig, huge.data()));
+    LinkStep(jig);
     const std::vector<uint8_t> first = port.TakeWritten();
     EXPECT_EQ(first.size(), 3u + 40u + 1u);
-    LinkStep();
+    LinkStep(jig);
     EXPECT_TRUE(port.TakeWritten().empty());
-    EXPECT_EQ(ComLvl1.Stats.HeadMessagesDroppedTooLong, 1u);
+    EXPECT_EQ(jig.ComLvl1.Stats.HeadMessagesDroppedTooLong, 1u);
     clock.Advance(300);
     EXPECT_EQ(port.TakeWritten(), first);
 }

@@ -18,7 +18,7 @@ void EstablishByRequest(LinkFixture& link) {
     link.Start();
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01");
-    ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     link.Sent();
 }
 
@@ -31,19 +31,19 @@ const Guard Guards[] = {
     {"a full reset discards the queue",
      [](LinkFixture& link) {
          link.Start();
-         TxLeds(1); // waits: the link is not up
-         FullLinkReset();
+         TxLeds(jig, 1); // waits: the link is not up
+         FullLinkReset(jig);
          link.FeedMessage("01 0E 01 01");
          link.FeedMessage("02 01 01 00");
          for (const std::string& f : link.Sent())
              EXPECT_NE(f.rfind("L 04 ", 0), 0u) << f;
-         EXPECT_TRUE(MsgQueueEmpty());
+         EXPECT_TRUE(MsgQueueEmpty(jig));
      }},
     {"a full reset stops the supervision timer",
      [](LinkFixture& link) {
          link.Establish();
          ASSERT_TRUE(link.stack.timers[2]->Running());
-         FullLinkReset();
+         FullLinkReset(jig);
          EXPECT_FALSE(link.stack.timers[2]->Running());
          EXPECT_FALSE(link.stack.timers[1]->Running());
          EXPECT_TRUE(link.stack.timers[0]->Running());
@@ -54,29 +54,29 @@ const Guard Guards[] = {
          link.Sent();
          link.FeedMessage("01 0E 00 01");
          EXPECT_EQ(link.Sent(), Frames{"L 01 0E 00 01"});
-         EXPECT_EQ(ComLvl1.LinkParam2, 0);
+         EXPECT_EQ(jig.ComLvl1.LinkParam2, 0);
      }},
     {"a link request while established starts the set-up again",
      [](LinkFixture& link) {
          link.Establish();
          link.FeedMessage("01 0E 01 01");
          EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
-         EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
-         EXPECT_EQ(ComLvl1.RetryCount, 0);
+         EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
+         EXPECT_EQ(jig.ComLvl1.RetryCount, 0);
      }},
     {"a new set-up numbers both ways from 1 again",
      [](LinkFixture& link) {
          link.Establish();
-         TxLeds(1);
+         TxLeds(jig, 1);
          link.FeedMessage("02 02 01 00");
          link.FeedMessage("04 01 01 00 00 3B 00 00 00 01 10");
-         ASSERT_EQ(ComLvl1.NextSendSeq, 2);
-         ASSERT_EQ(ComLvl1.NextRecvSeq, 2);
+         ASSERT_EQ(jig.ComLvl1.NextSendSeq, 2);
+         ASSERT_EQ(jig.ComLvl1.NextRecvSeq, 2);
          link.FeedMessage("01 0E 01 01");
          link.FeedMessage("01 0E 01 01");
-         EXPECT_EQ(ComLvl1.NextSendSeq, 1);
-         EXPECT_EQ(ComLvl1.NextRecvSeq, 1);
-         EXPECT_EQ(ComLvl1.LastAckSeq, 1);
+         EXPECT_EQ(jig.ComLvl1.NextSendSeq, 1);
+         EXPECT_EQ(jig.ComLvl1.NextRecvSeq, 1);
+         EXPECT_EQ(jig.ComLvl1.LastAckSeq, 1);
          link.Sent();
          link.FeedMessage("04 01 01 00 00 3B 00 00 00 01 11");
          EXPECT_EQ(link.Sent(), Frames{"L 02 02 01 00"});
@@ -87,18 +87,18 @@ const Guard Guards[] = {
          EstablishByRequest(link);
          link.FeedMessage("04 02 01 00 00 3B 00 00 00 01 10");
          EXPECT_EQ(link.Sent(), Frames{"L 02 01 01 00"});
-         EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+         EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
          EXPECT_TRUE(link.calls.decoderCalls.empty());
      }},
     {"a received transfer restores the supervision count",
      [](LinkFixture& link) {
          EstablishByRequest(link);
          link.stack.clock.Advance(4 * 15000);
-         ASSERT_EQ(ComLvl1.ActivityCount, 1);
+         ASSERT_EQ(jig.ComLvl1.ActivityCount, 1);
          link.FeedMessage("04 01 01 00 00 3B 00 00 00 01 10");
-         EXPECT_EQ(ComLvl1.ActivityCount, 5);
+         EXPECT_EQ(jig.ComLvl1.ActivityCount, 5);
          link.stack.clock.Advance(15000);
-         EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+         EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
      }},
     {"the head link ignores the supervision timer",
      [](LinkFixture& link) {
@@ -107,7 +107,7 @@ const Guard Guards[] = {
          ASSERT_TRUE(link.stack.timers[2]->Running());
          link.Sent();
          link.stack.clock.Advance(6 * 15000);
-         EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+         EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
          EXPECT_EQ(link.calls.beeps, 1);
      }},
     {"the monitor traces a received frame before its answer",

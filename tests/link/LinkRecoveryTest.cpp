@@ -24,9 +24,10 @@ const std::string Key6Echo = "L 04 02 01 00 00 A9 01 01 00 06 66 4B 65 79 20 36 
 // order, without a reset.
 TEST(OneTransferInFlight, LostEchoAndTheSameAcknowledgementAgain) {
     LinkFixture link;
+    auto& jig = link.jig;
     link.Establish(1);
     link.calls.onDecoder = [](const DecoderCall& call) {
-        TxDisplayText(1, 1, 102, call.bytes[0] == 5 ? "Key 5" : "Key 6");
+        TxDisplayText(jig, 1, 1, 102, call.bytes[0] == 5 ? "Key 5" : "Key 6");
     };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");
     EXPECT_EQ(link.Sent(), (Frames{"L 02 02 01 00", Key5Echo})); // the echo, lost on the line
@@ -34,15 +35,15 @@ TEST(OneTransferInFlight, LostEchoAndTheSameAcknowledgementAgain) {
     EXPECT_EQ(link.Sent(), Frames{"L 02 03 01 00"}); // "Key 6" waits behind the echo in flight
     link.FeedMessage("02 01 01 00");                 // the unit's keep-alive: nothing new
     EXPECT_EQ(link.Sent(), Frames{Key5Echo});
-    EXPECT_EQ(ComLvl1.SendCredit, 0);
+    EXPECT_EQ(jig.ComLvl1.SendCredit, 0);
     link.FeedMessage("02 01 01 00"); // and once more
     EXPECT_EQ(link.Sent(), Frames{Key5Echo});
     link.FeedMessage("02 02 01 00");
     EXPECT_EQ(link.Sent(), Frames{Key6Echo});
     link.FeedMessage("02 03 01 00");
     EXPECT_TRUE(link.Sent().empty());
-    EXPECT_TRUE(MsgQueueEmpty());
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+    EXPECT_TRUE(MsgQueueEmpty(jig));
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
     EXPECT_TRUE(link.calls.lost.empty());
 }
 
@@ -58,20 +59,21 @@ TEST(OneTransferInFlight, BurstsArriveOnceInOrderWhileTheUnitRepeatsAcknowledgem
         options.faults.dupAck = 0.3;
         options.faults.seed = seed;
         UnitLinkFixture link(options);
+        auto& jig = link.jig;
         link.Start();
         link.stack.clock.Advance(3000);
-        ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
+        ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
         Frames expected;
         for (int burst = 0; burst < 8; ++burst) {
             for (int i = 0; i < 5; ++i) {
                 const uint8_t level = static_cast<uint8_t>(burst * 5 + i);
-                TxContrast(level);
+                TxContrast(jig, level);
                 expected.push_back("00 AD 00 00 00 01 " + HexString({level}));
             }
             link.stack.clock.Advance(3000);
         }
         EXPECT_EQ(link.unit.Received(), expected);
-        EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+        EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
         link.unit.Command("stats");
         EXPECT_EQ(link.unit.Printed().back().find("acks_repeated=0 "), std::string::npos);
     }
@@ -89,15 +91,16 @@ TEST(LossHeard, SetUpStartedByTheUnitGivesUpTheTransferInFlightAudibly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitSends);
         LinkFixture link;
+        auto& jig = link.jig;
         link.Establish(1);
         if (c.inFlight) {
-            TxLeds(1);
-            TxLeds(2);
+            TxLeds(jig, 1);
+            TxLeds(jig, 2);
         }
         link.Sent();
         link.FeedMessage(c.unitSends);
-        EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
-        EXPECT_EQ(ComLvl1.Stats.TransfersLost, c.inFlight ? 1u : 0u);
+        EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
+        EXPECT_EQ(jig.ComLvl1.Stats.TransfersLost, c.inFlight ? 1u : 0u);
         EXPECT_EQ(link.calls.lost,
                   c.inFlight ? std::vector<std::string>{TransferLostText} : std::vector<std::string>{});
         link.FeedMessage("01 0E 01 01");
@@ -107,7 +110,7 @@ TEST(LossHeard, SetUpStartedByTheUnitGivesUpTheTransferInFlightAudibly) {
         if (c.inFlight) {
             EXPECT_EQ(after.back(), "L 04 01 01 00 00 A4 00 00 00 01 02");
         }
-        EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+        EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
     }
 }
 
@@ -117,21 +120,22 @@ TEST(LossHeard, SetUpStartedByTheUnitGivesUpTheTransferInFlightAudibly) {
 // transfer after it is the unit's "previous" one, acknowledged and never delivered.
 TEST(LossHeard, AnAcknowledgeFromBeforeTheSetUpDoesNotEndIt) {
     LinkFixture link;
+    auto& jig = link.jig;
     link.Establish(1);
-    TxLeds(1);
+    TxLeds(jig, 1);
     link.FeedMessage("02 02 01 00");
     link.FeedMessage("04 09 01 00 00 C1 00 00 00 02 05 00");
-    ASSERT_EQ(ComLvl1.LinkState, LinkLostWait);
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
     link.stack.clock.Advance(500);
     link.Sent();
-    TxLeds(2);
+    TxLeds(jig, 2);
     link.FeedMessage("02 02 01 00"); // the unit's keep-alive on the old link
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
     EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
     // The unit sets up anew on our request: the waiting message goes out as transfer 1.
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("02 01 01 00");
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     EXPECT_EQ(link.Sent(), (Frames{"L 02 01 01 00", "L 04 01 01 00 00 A4 00 00 00 01 02"}));
     EXPECT_TRUE(link.calls.lost.empty());
 }
@@ -162,7 +166,7 @@ SetUpRun RunAgainst(LinkFixture& link, const Answerer& unit, uint64_t ms) {
         pending = link.Sent();
         for (const std::string& f : pending)
             if (f.rfind("L 01 ", 0) == 0) ++requestsPerSecond[(clock.now - start) / 1000];
-        if (!run.establishedAtMs && ComLvl1.LinkState == LinkEstablished)
+        if (!run.establishedAtMs && jig.ComLvl1.LinkState == LinkEstablished)
             run.establishedAtMs = clock.now - start;
     }
     for (const auto& [second, n] : requestsPerSecond)
@@ -181,6 +185,7 @@ Frames AcknowledgingUnit(const std::string& f) {
 
 TEST(NoSetUpLoop, StartAgainWithAUnitThatAcknowledgesOurRequest) {
     LinkFixture link;
+    auto& jig = link.jig;
     link.Start();
     SetUpRun first = RunAgainst(link, AcknowledgingUnit, 2000);
     ASSERT_NE(first.establishedAtMs, 0u);
@@ -189,11 +194,12 @@ TEST(NoSetUpLoop, StartAgainWithAUnitThatAcknowledgesOurRequest) {
     EXPECT_NE(again.establishedAtMs, 0u);
     EXPECT_LE(again.establishedAtMs, 3000u);
     EXPECT_LE(again.mostRequestsInASecond, 4);
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
 }
 
 TEST(NoSetUpLoop, UnitThatOfferedLowerParametersOnceThenKeepsItsOwn) {
     LinkFixture link;
+    auto& jig = link.jig;
     link.Start();
     link.FeedMessage("01 00 00 01"); // lowers ours to 00 00
     link.Sent();
@@ -207,8 +213,8 @@ TEST(NoSetUpLoop, UnitThatOfferedLowerParametersOnceThenKeepsItsOwn) {
     EXPECT_NE(run.establishedAtMs, 0u);
     EXPECT_LE(run.establishedAtMs, 11000u);
     EXPECT_LE(run.mostRequestsInASecond, 4);
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
-    EXPECT_EQ(ComLvl1.LinkParam1, 0x0E);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkParam1, 0x0E);
 }
 
 // Set up by the unit's request, which the station acknowledges: no credit until the unit's
@@ -217,12 +223,13 @@ TEST(NoSilentStall, MessagesWaitingForCreditLongerThanSupervisionResetTheLink) {
     for (bool creditComes : {false, true}) {
         SCOPED_TRACE(creditComes);
         LinkFixture link;
+        auto& jig = link.jig;
         link.Start();
         link.FeedMessage("01 0E 01 01");
         link.FeedMessage("01 0E 01 01");
-        ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
-        ASSERT_EQ(ComLvl1.SendCredit, 0);
-        TxLeds(1);
+        ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+        ASSERT_EQ(jig.ComLvl1.SendCredit, 0);
+        TxLeds(jig, 1);
         uint8_t seq = 1;
         for (int s = 0; s < 20; ++s) {
             link.stack.clock.Advance(1000);
@@ -230,23 +237,24 @@ TEST(NoSilentStall, MessagesWaitingForCreditLongerThanSupervisionResetTheLink) {
             if (creditComes && s == 13) link.FeedMessage("02 01 01 00"); // credit: TxLeds goes
             if (creditComes && s == 14) link.FeedMessage("02 02 01 00");
         }
-        EXPECT_EQ(ComLvl1.Stats.CreditStalls, creditComes ? 0u : 1u);
-        EXPECT_EQ(ComLvl1.Stats.FullLinkResets, creditComes ? 1u : 2u);
+        EXPECT_EQ(jig.ComLvl1.Stats.CreditStalls, creditComes ? 0u : 1u);
+        EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, creditComes ? 1u : 2u);
         EXPECT_EQ(link.calls.beeps, creditComes ? 1 : 2);
     }
 }
 
 TEST(NoSilentStall, StallEndsJustAfterTheSupervisionInterval) {
     LinkFixture link;
+    auto& jig = link.jig;
     link.Start();
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01");
-    TxLeds(1);
+    TxLeds(jig, 1);
     link.stack.clock.Advance(15000);
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     link.stack.clock.Advance(500);
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
-    EXPECT_EQ(ComLvl1.Stats.CreditStalls, 1u);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset);
+    EXPECT_EQ(jig.ComLvl1.Stats.CreditStalls, 1u);
 }
 
 } // namespace

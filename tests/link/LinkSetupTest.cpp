@@ -13,6 +13,7 @@ using Frames = std::vector<std::string>;
 class LinkSetup : public ::testing::Test {
   protected:
     LinkFixture link;
+    decltype(link.jig)& jig = link.jig;
     FakeClock& clock = link.stack.clock;
     FakeSerialPort& port = *link.stack.port;
 };
@@ -34,7 +35,7 @@ TEST_F(LinkSetup, UnitWithSmallerParametersLowersOursAndMovesToWait) {
     link.Start();
     link.Sent();
     link.FeedMessage("01 0A 01 01");
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
     EXPECT_EQ(link.Sent(), Frames{"L 01 0A 01 01"});
     clock.Advance(500);
     EXPECT_EQ(link.calls.linkText, "Link Lost - Wait");
@@ -55,6 +56,7 @@ TEST(LinkSetupFromReset, FramesAreAnsweredOncePerTick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitSends);
         LinkFixture link;
+        auto& jig = link.jig;
         link.Start();
         link.Sent();
         for (int i = 0; i < 3; ++i)
@@ -64,7 +66,7 @@ TEST(LinkSetupFromReset, FramesAreAnsweredOncePerTick) {
         EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
         link.FeedMessage(c.unitSends); // answered at once after the tick
         EXPECT_EQ(link.Sent().size(), 1u);
-        EXPECT_EQ(ComLvl1.LinkState, c.state);
+        EXPECT_EQ(jig.ComLvl1.LinkState, c.state);
         link.FeedMessage(c.unitSends);
         EXPECT_EQ(link.Sent(), c.answerToTheSameAgain);
     }
@@ -89,16 +91,17 @@ TEST(LinkSetupFromWait, WhatEstablishesTheLink) {
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.unitSends);
         LinkFixture fresh;
+        auto& jig = fresh.jig;
         fresh.Start();
         fresh.FeedMessage("01 0A 01 01"); // to LinkLostWait with parameters 0A 01
         fresh.stack.clock.Advance(500);   // a tick: the next frame is answered at once
         fresh.Sent();
         fresh.FeedMessage(c.unitSends);
         EXPECT_EQ(fresh.Sent(), c.answer);
-        EXPECT_EQ(ComLvl1.LinkState, c.state);
-        EXPECT_EQ(ComLvl1.SendCredit, c.credit);
+        EXPECT_EQ(jig.ComLvl1.LinkState, c.state);
+        EXPECT_EQ(jig.ComLvl1.SendCredit, c.credit);
         if (c.state == LinkEstablished) {
-            EXPECT_EQ(ComLvl1.NextSendSeq, 1);
+            EXPECT_EQ(jig.ComLvl1.NextSendSeq, 1);
             EXPECT_EQ(fresh.stack.timers[2]->Interval(), 15000u);
             fresh.stack.clock.Advance(500);
             EXPECT_EQ(fresh.calls.linkText, "Link Established ");
@@ -110,15 +113,15 @@ TEST_F(LinkSetup, TwentyRequestExpiriesFallBackToResetCountingFromReset) {
     link.Start();
     clock.Advance(5 * 500);
     link.FeedMessage("01 0A 01 01");
-    ASSERT_EQ(ComLvl1.LinkState, LinkLostWait);
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
     clock.Advance(14 * 500);
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
-    EXPECT_EQ(ComLvl1.LinkRequestAttempts, 19);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(jig.ComLvl1.LinkRequestAttempts, 19);
     clock.Advance(500);
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
-    EXPECT_EQ(ComLvl1.LinkRequestAttempts, 0);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset);
+    EXPECT_EQ(jig.ComLvl1.LinkRequestAttempts, 0);
     // Falling back starts again from our own parameters and does not reset the link.
-    EXPECT_EQ(ComLvl1.LinkParam1, 0x0E);
+    EXPECT_EQ(jig.ComLvl1.LinkParam1, 0x0E);
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
@@ -134,18 +137,18 @@ TEST(LinkParameters, NegotiationOnlyEverLowers) {
     };
     for (const Case& c : cases) {
         ComLvl1 = TComLvl1State{};
-        EXPECT_EQ(NegotiateLinkParameters(c.p1, c.p2), c.agreed);
-        EXPECT_EQ(ComLvl1.LinkParam1, c.own1);
-        EXPECT_EQ(ComLvl1.LinkParam2, c.own2);
+        EXPECT_EQ(NegotiateLinkParameters(jig, c.p1, c.p2), c.agreed);
+        EXPECT_EQ(jig.ComLvl1.LinkParam1, c.own1);
+        EXPECT_EQ(jig.ComLvl1.LinkParam2, c.own2);
     }
 }
 
 TEST_F(LinkSetup, StepsDoNothingWhileThePortIsClosed) {
     link.Start();
     link.Sent();
-    CloseSerialPort();
-    LinkStep();
-    LinkTimerExpired(0);
+    CloseSerialPort(jig);
+    LinkStep(jig);
+    LinkTimerExpired(jig, 0);
     EXPECT_TRUE(port.TakeWritten().empty());
 }
 
@@ -154,12 +157,13 @@ TEST(LinkSetupWithUnit, SimulatedUnitWithSmallerParametersBringsTheLinkUpFromSta
     options.linkConfig.param1 = 0x0A;
     options.identity = false;
     UnitLinkFixture link(options);
+    auto& jig = link.jig;
     link.Start();
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset); // nothing reaches the unit inside the write
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset); // nothing reaches the unit inside the write
     link.unit.Pump();
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
-    EXPECT_EQ(ComLvl1.LinkParam1, 0x0A);
-    EXPECT_EQ(ComLvl1.SendCredit, 1);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkParam1, 0x0A);
+    EXPECT_EQ(jig.ComLvl1.SendCredit, 1);
     const Frames seen = link.Sent();
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen.back(), "L 02 01 01 00");

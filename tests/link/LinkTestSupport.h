@@ -22,27 +22,34 @@ struct DecoderCall {
     std::vector<uint8_t> bytes; // from there to the end of the frame in MsgRxBuffer
 };
 
-class LinkUpcalls : public RecordingUpcalls {
+// The upcalls recorder that also records the decoder calls of the dispatch.
+class LinkUpcalls : public RecordingUpcalls, public TMsgDecoders {
   public:
-    // Records the decoder calls of the dispatch while it lives.
-    LinkUpcalls() {
-        current = this;
-        MsgInstallDecoders(&table);
-    }
-    ~LinkUpcalls() override {
-        MsgInstallDecoders(nullptr);
-        current = nullptr;
-    }
+    LinkUpcalls() = default;
     LinkUpcalls(const LinkUpcalls&) = delete;
     LinkUpcalls& operator=(const LinkUpcalls&) = delete;
+
+    // Records the decoder calls of jig's dispatch, in place of its decoders.
+    void Watch(TStackJig& watched) {
+        jig = &watched;
+        watched.InstallDecoders(this);
+    }
 
     std::vector<DecoderCall> decoderCalls;
     // Runs inside the decoder call, as a real decoder answering the unit would.
     std::function<void(const DecoderCall&)> onDecoder;
 
+    void RxVolumeReport(const uint8_t* p) override { Record("Volume", p); }
+    void RxIdentityReport(const uint8_t* p) override { Record("Identity", p); }
+    void RxReadResult(const uint8_t* p) override { Record("ReadResult", p); }
+    void RxBirchKeyReport(const uint8_t* p) override { Record("BirchKey", p); }
+    void RxCedarKeyReport(const uint8_t* p) override { Record("CedarKey", p); }
+    void RxLarchKeyReport(const uint8_t* p) override { Record("LarchKey", p); }
+    void RxAspenKeyFrame(const uint8_t* p) override { Record("AspenKey", p); }
+
   private:
     void Record(const char* name, const uint8_t* p) {
-        const uint8_t* rx = ComLvl2.MsgRxBuffer;
+        const uint8_t* rx = jig->ComLvl2.MsgRxBuffer;
         const int offset = static_cast<int>(p - rx);
         const int end = rx[0] + 1;
         DecoderCall call{name, offset, {}};
@@ -50,30 +57,23 @@ class LinkUpcalls : public RecordingUpcalls {
         decoderCalls.push_back(call);
         if (onDecoder) onDecoder(call);
     }
-    template <const char* Name> static void Recorded(const uint8_t* p) { current->Record(Name, p); }
 
-    static inline LinkUpcalls* current = nullptr;
-    static constexpr char Volume[] = "Volume", Identity[] = "Identity", ReadResult[] = "ReadResult",
-                          BirchKey[] = "BirchKey", CedarKey[] = "CedarKey", LarchKey[] = "LarchKey",
-                          AspenKey[] = "AspenKey";
-    static constexpr TMsgDecoders table = {Recorded<Volume>,   Recorded<Identity>, Recorded<ReadResult>,
-                                           Recorded<BirchKey>, Recorded<CedarKey>, Recorded<LarchKey>,
-                                           Recorded<AspenKey>};
+    TStackJig* jig = nullptr;
 };
 
 // The stack over the fakes with the decoder recorder installed, started as the Start button
 // starts it.
 class LinkFixture {
   public:
-    LinkFixture() { InstallUpcalls(&calls); }
-    explicit LinkFixture(const StackFixture::PortMaker& makePort) : stack(makePort) {
-        InstallUpcalls(&calls);
-    }
+    LinkFixture() { Watch(); }
+    explicit LinkFixture(const StackFixture::PortMaker& makePort) : stack(makePort) { Watch(); }
+    LinkFixture(const LinkFixture&) = delete;
+    LinkFixture& operator=(const LinkFixture&) = delete;
 
     void Start(int32_t model = ModelLarch) {
-        SetSelectedModel(model);
-        ASSERT_TRUE(OpenSerialPort(ComPortNumber()));
-        FullLinkReset();
+        SetSelectedModel(jig, model);
+        ASSERT_TRUE(OpenSerialPort(jig, ComPortNumber(jig.Dat)));
+        FullLinkReset(jig);
     }
 
     // The frames the station wrote since the last call, as text ("L 01 0E 01 01", "H 06").
@@ -88,10 +88,10 @@ class LinkFixture {
     void FeedMessage(const std::string& hex) { stack.port->Feed(unitsim::EncodeLongFrame(Hex(hex))); }
 
     // Queues a message given as its bytes (the length byte is added).
-    static bool Queue(const std::string& hex) {
+    bool Queue(const std::string& hex) {
         std::vector<uint8_t> m = Hex(hex);
         m.insert(m.begin(), static_cast<uint8_t>(m.size()));
-        return MsgQueuePut(m.data());
+        return MsgQueuePut(jig, m.data());
     }
 
     // Brings the link up by the set-up of equal parameters and a first acknowledgement granting
@@ -106,4 +106,11 @@ class LinkFixture {
 
     LinkUpcalls calls;
     StackFixture stack;
+    TDecoderJig& jig = stack.jig;
+
+  private:
+    void Watch() {
+        stack.jig.InstallUpcalls(&calls);
+        calls.Watch(stack.jig);
+    }
 };

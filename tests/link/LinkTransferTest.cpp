@@ -22,24 +22,25 @@ class LinkTransfer : public ::testing::Test {
     }
 
     LinkFixture link;
+    decltype(link.jig)& jig = link.jig;
     FakeClock& clock = link.stack.clock;
 };
 
 TEST_F(LinkTransfer, QueuedMessagesGoOutNumberedAsCreditAllows) {
     link.Establish(1);
-    TxLeds(1);
-    TxLeds(2);
+    TxLeds(jig, 1);
+    TxLeds(jig, 2);
     EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 A4 00 00 00 01 01"});
-    EXPECT_EQ(ComLvl1.SendCredit, 0);
+    EXPECT_EQ(jig.ComLvl1.SendCredit, 0);
     EXPECT_EQ(link.stack.timers[1]->Interval(), 300u);
     clock.Advance(200);
     EXPECT_TRUE(link.Sent().empty());
     // Acknowledging everything with credit sends the next one in the same step.
     link.FeedMessage("02 02 01 00");
     EXPECT_EQ(link.Sent(), Frames{"L 04 02 01 00 00 A4 00 00 00 01 02"});
-    EXPECT_EQ(ComLvl1.NextSendSeq, 3);
-    EXPECT_EQ(ComLvl1.LastAckSeq, 2);
-    EXPECT_EQ(ComLvl1.RetryCount, 11);
+    EXPECT_EQ(jig.ComLvl1.NextSendSeq, 3);
+    EXPECT_EQ(jig.ComLvl1.LastAckSeq, 2);
+    EXPECT_EQ(jig.ComLvl1.RetryCount, 11);
 }
 
 TEST_F(LinkTransfer, WithoutCreditNothingIsSentUntilAnAcknowledgementGrantsIt) {
@@ -47,7 +48,7 @@ TEST_F(LinkTransfer, WithoutCreditNothingIsSentUntilAnAcknowledgementGrantsIt) {
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01"); // established by the link request: no credit yet
     link.Sent();
-    TxContrast(7);
+    TxContrast(jig, 7);
     clock.Advance(2000);
     EXPECT_EQ(CountSent(link.Sent(), "L 04 01 01 00 00 AD 00 00 00 01 07"), 0);
     link.FeedMessage("02 01 01 00");
@@ -56,7 +57,7 @@ TEST_F(LinkTransfer, WithoutCreditNothingIsSentUntilAnAcknowledgementGrantsIt) {
 
 TEST_F(LinkTransfer, UnacknowledgedTransferGoesOutElevenTimesThenTheLinkResets) {
     link.Establish(1);
-    TxLeds(1);
+    TxLeds(jig, 1);
     const std::string transfer = "L 04 01 01 00 00 A4 00 00 00 01 01";
     int sent = CountSent(link.Sent(), transfer);
     std::string textAfterTwoRepeats;
@@ -65,7 +66,7 @@ TEST_F(LinkTransfer, UnacknowledgedTransferGoesOutElevenTimesThenTheLinkResets) 
         sent += CountSent(link.Sent(), transfer);
         if (expiry == 2) {
             EXPECT_EQ(link.calls.linkText, "Link Established ");
-            LinkStep();
+            LinkStep(jig);
             textAfterTwoRepeats = link.calls.linkText;
         }
     }
@@ -74,7 +75,7 @@ TEST_F(LinkTransfer, UnacknowledgedTransferGoesOutElevenTimesThenTheLinkResets) 
     EXPECT_EQ(link.calls.beeps, 1);
     clock.Advance(300); // the 11th expiry, 3.3 s after the first sending
     EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset);
     EXPECT_EQ(link.calls.beeps, 2);
     EXPECT_FALSE(link.stack.timers[1]->Running());
 }
@@ -82,26 +83,26 @@ TEST_F(LinkTransfer, UnacknowledgedTransferGoesOutElevenTimesThenTheLinkResets) 
 // One transfer in flight whatever the credit: a retransmission repeats only the last one sent.
 TEST_F(LinkTransfer, OneTransferInFlightAndARepeatedAcknowledgementOpensNoRoom) {
     link.Establish(3);
-    TxLeds(1);
-    TxLeds(2);
+    TxLeds(jig, 1);
+    TxLeds(jig, 2);
     EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 A4 00 00 00 01 01"});
     link.FeedMessage("02 01 03 00"); // nothing new: the outstanding transfer goes again
     EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 A4 00 00 00 01 01"});
-    EXPECT_EQ(ComLvl1.RetryCount, 10);
+    EXPECT_EQ(jig.ComLvl1.RetryCount, 10);
     clock.Advance(100);
-    LinkStep();
+    LinkStep(jig);
     EXPECT_TRUE(link.Sent().empty());
     link.FeedMessage("02 02 03 00");
     EXPECT_EQ(link.Sent(), Frames{"L 04 02 01 00 00 A4 00 00 00 01 02"});
     link.FeedMessage("02 03 01 00");
     link.FeedMessage("02 03 01 00"); // everything acknowledged: the same again changes nothing
     EXPECT_TRUE(link.Sent().empty());
-    EXPECT_EQ(ComLvl1.SendCredit, 1);
+    EXPECT_EQ(jig.ComLvl1.SendCredit, 1);
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
 TEST_F(LinkTransfer, RepeatedTransferIsAcknowledgedAgainButDeliveredOnce) {
-    SetSelectedModel(ModelLarch);
+    SetSelectedModel(jig, ModelLarch);
     link.Establish(1);
     const std::string report = "04 01 01 00 00 C1 00 00 00 02 05 00";
     link.FeedMessage(report);
@@ -109,20 +110,20 @@ TEST_F(LinkTransfer, RepeatedTransferIsAcknowledgedAgainButDeliveredOnce) {
     link.FeedMessage(report);
     EXPECT_EQ(link.Sent(), Frames{"L 02 02 01 00"});
     EXPECT_EQ(link.calls.decoderCalls.size(), 1u);
-    EXPECT_EQ(ComLvl1.NextRecvSeq, 2);
+    EXPECT_EQ(jig.ComLvl1.NextRecvSeq, 2);
 }
 
 TEST_F(LinkTransfer, TransferFarOutOfSequenceRestartsSetUpAndKeepsTheQueue) {
     link.Start();
     link.FeedMessage("01 0A 01 01");
     link.FeedMessage("01 0A 01 01"); // established, no credit
-    TxLeds(1);
+    TxLeds(jig, 1);
     link.Sent();
     link.FeedMessage("04 05 01 00 00 C1 00 00 00 02 05 00");
     EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"}); // parameters back to their start values
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostWait);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
     EXPECT_TRUE(link.calls.decoderCalls.empty());
-    EXPECT_FALSE(MsgQueueEmpty());
+    EXPECT_FALSE(MsgQueueEmpty(jig));
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
@@ -135,7 +136,7 @@ TEST_F(LinkTransfer, KeepAliveEvery15sAndResetAfter75sOfSilence) {
     EXPECT_EQ(link.calls.beeps, 1);
     clock.Advance(15000);
     EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
-    EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset);
     EXPECT_EQ(link.calls.beeps, 2);
 }
 
@@ -145,8 +146,8 @@ TEST_F(LinkTransfer, TrafficFromTheUnitKeepsTheLinkAlive) {
         clock.Advance(14000);
         link.FeedMessage("02 01 01 00");
     }
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
-    EXPECT_EQ(ComLvl1.ActivityCount, 5);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.ActivityCount, 5);
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
@@ -162,23 +163,24 @@ TEST(LinkWindow, AcknowledgementsAcrossTheWrap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.r));
         LinkFixture link;
+        auto& jig = link.jig;
         link.Establish(2);
-        ComLvl1.NextSendSeq = 0xFF;
-        ComLvl1.LastAckSeq = 0xFF;
-        TxLeds(1);
+        jig.ComLvl1.NextSendSeq = 0xFF;
+        jig.ComLvl1.LastAckSeq = 0xFF;
+        TxLeds(jig, 1);
         EXPECT_EQ(link.Sent(), (Frames{"L 04 FF 01 00 00 A4 00 00 00 01 01"}));
-        ASSERT_EQ(ComLvl1.NextSendSeq, 0x00);
+        ASSERT_EQ(jig.ComLvl1.NextSendSeq, 0x00);
         link.FeedMessage("02 " + HexString({c.r}) + " 01 00");
         EXPECT_EQ(link.calls.beeps, c.reset ? 2 : 1);
-        EXPECT_EQ(ComLvl1.LinkState, c.reset ? LinkLostReset : LinkEstablished);
-        EXPECT_EQ(ComLvl1.LastAckSeq, c.lastAck);
+        EXPECT_EQ(jig.ComLvl1.LinkState, c.reset ? LinkLostReset : LinkEstablished);
+        EXPECT_EQ(jig.ComLvl1.LastAckSeq, c.lastAck);
     }
 }
 
 TEST_F(LinkTransfer, ReceiveNumbersWrapFrom255To0) {
-    SetSelectedModel(ModelLarch);
+    SetSelectedModel(jig, ModelLarch);
     link.Establish(1);
-    ComLvl1.NextRecvSeq = 0xFF;
+    jig.ComLvl1.NextRecvSeq = 0xFF;
     link.FeedMessage("04 FF 01 00 00 C1 00 00 00 02 01 00");
     EXPECT_EQ(link.Sent(), Frames{"L 02 00 01 00"});
     link.FeedMessage("04 00 01 00 00 C1 00 00 00 02 02 00");
@@ -186,18 +188,18 @@ TEST_F(LinkTransfer, ReceiveNumbersWrapFrom255To0) {
     link.FeedMessage("04 00 01 00 00 C1 00 00 00 02 02 00"); // the one before, across the wrap
     EXPECT_EQ(link.Sent(), Frames{"L 02 01 01 00"});
     EXPECT_EQ(link.calls.decoderCalls.size(), 2u);
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
 }
 
 // The key press of a Larch: the report reaches its decoder, and the text the decoder queues goes
 // out in the same step as the next numbered transfer.
 TEST_F(LinkTransfer, KeyReportReachesTheDecoderWhichAnswersInTheSameStep) {
-    SetSelectedModel(ModelLarch);
+    SetSelectedModel(jig, ModelLarch);
     link.Establish(1);
     int frameLengthInsideDecoder = -1;
     link.calls.onDecoder = [&](const DecoderCall&) {
-        frameLengthInsideDecoder = ComLvl00.CurrentFrame[0];
-        TxDisplayText(1, 1, 102, "Key 5");
+        frameLengthInsideDecoder = jig.ComLvl00.CurrentFrame[0];
+        TxDisplayText(jig, 1, 1, 102, "Key 5");
     };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");
     ASSERT_EQ(link.calls.decoderCalls.size(), 1u);
@@ -209,16 +211,16 @@ TEST_F(LinkTransfer, KeyReportReachesTheDecoderWhichAnswersInTheSameStep) {
     link.FeedMessage("02 02 01 00");
     clock.Advance(3300);
     EXPECT_TRUE(link.Sent().empty());
-    EXPECT_EQ(ComLvl1.RetryCount, 0);
+    EXPECT_EQ(jig.ComLvl1.RetryCount, 0);
 }
 
 TEST_F(LinkTransfer, KeyReportWithoutCreditLeavesTheAnswerQueued) {
-    SetSelectedModel(ModelLarch);
+    SetSelectedModel(jig, ModelLarch);
     link.Start();
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01");
     link.Sent();
-    link.calls.onDecoder = [](const DecoderCall&) { TxDisplayText(1, 1, 102, "Key 5"); };
+    link.calls.onDecoder = [](const DecoderCall&) { TxDisplayText(jig, 1, 1, 102, "Key 5"); };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");
     EXPECT_EQ(link.Sent(), Frames{"L 02 02 01 00"});
     link.FeedMessage("02 01 01 00");
@@ -231,13 +233,13 @@ TEST_F(LinkTransfer, MessageWhoseFrameCannotGoOutIsDroppedNotRetried) {
     dles[0] = 128;
     std::vector<uint8_t> tooLong(253, 0x22); // more than a transfer carries
     tooLong[0] = 252;
-    ASSERT_TRUE(MsgQueuePut(dles.data()));
-    ASSERT_TRUE(MsgQueuePut(tooLong.data()));
-    LinkFixture::Queue("00 A4 00 00 00 01 01");
-    LinkStep();
+    ASSERT_TRUE(MsgQueuePut(jig, dles.data()));
+    ASSERT_TRUE(MsgQueuePut(jig, tooLong.data()));
+    link.Queue("00 A4 00 00 00 01 01");
+    LinkStep(jig);
     EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 A4 00 00 00 01 01"});
-    EXPECT_EQ(ComLvl1.Stats.TransfersDroppedTooLong, 2u);
-    EXPECT_EQ(ComLvl1.NextSendSeq, 2);
+    EXPECT_EQ(jig.ComLvl1.Stats.TransfersDroppedTooLong, 2u);
+    EXPECT_EQ(jig.ComLvl1.NextSendSeq, 2);
     link.FeedMessage("02 02 02 00");
     clock.Advance(3300);
     EXPECT_TRUE(link.Sent().empty());
@@ -248,16 +250,17 @@ TEST(LinkTransferWithUnit, SimulatedUnitReceivesEveryCommandInOrder) {
     unitsim::Options options;
     options.identity = false;
     UnitLinkFixture link(options);
+    auto& jig = link.jig;
     link.Start();
     link.unit.Pump();
     for (uint8_t level = 0; level < 20; ++level) {
-        TxContrast(level);
+        TxContrast(jig, level);
         link.unit.Pump();
     }
     const std::vector<std::string> received = link.unit.Received();
     ASSERT_EQ(received.size(), 20u);
     EXPECT_EQ(received[19], "00 AD 00 00 00 01 13");
-    EXPECT_TRUE(MsgQueueEmpty());
+    EXPECT_TRUE(MsgQueueEmpty(jig));
 }
 
 } // namespace

@@ -29,24 +29,25 @@ class MemoryExchange : public ::testing::Test {
     }
 
     LinkFixture link;
+    decltype(link.jig)& jig = link.jig;
     uint8_t unitSeq = 1;
 };
 
 TEST_F(MemoryExchange, ReadRunsFromStartToIdleAfterTheReplyNumbered8) {
     link.Establish(1);
-    RweStartRead(384, 1024);
+    RweStartRead(jig, 384, 1024);
     EXPECT_EQ(SentMessages(), Frames{"00 67 00 00 00 00"});
-    EXPECT_EQ(ComRwe.ExchangeState, RweAwaitAccept);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweAwaitAccept);
     link.FeedMessage("02 02 01 00");
     UnitSends("00 7A 00 00 00 00");
     EXPECT_EQ(SentMessages(), Frames{"00 6E 00 00 00 04 01 80 04 00"});
-    EXPECT_EQ(ComRwe.ExchangeState, RweReceiving);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweReceiving);
     for (int block = 0; block <= 8; ++block) {
-        EXPECT_EQ(ComRwe.ExchangeState, RweReceiving) << block;
+        EXPECT_EQ(jig.ComRwe.ExchangeState, RweReceiving) << block;
         UnitSends(DataBlockReply(block));
     }
-    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
-    EXPECT_EQ(ComLvl1.NextRecvSeq, 11);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweIdle);
+    EXPECT_EQ(jig.ComLvl1.NextRecvSeq, 11);
 }
 
 TEST_F(MemoryExchange, ReadWaitsForCreditAtEachOfItsTwoMessages) {
@@ -54,29 +55,29 @@ TEST_F(MemoryExchange, ReadWaitsForCreditAtEachOfItsTwoMessages) {
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01"); // established without credit
     link.Sent();
-    RweStartRead(384, 1024);
-    EXPECT_TRUE(MsgQueueEmpty());
-    EXPECT_EQ(ComRwe.RweWaitingForCredit, 1);
+    RweStartRead(jig, 384, 1024);
+    EXPECT_TRUE(MsgQueueEmpty(jig));
+    EXPECT_EQ(jig.ComRwe.RweWaitingForCredit, 1);
     link.FeedMessage("02 01 01 00");
     EXPECT_EQ(SentMessages(), Frames{"00 67 00 00 00 00"});
-    EXPECT_EQ(ComRwe.RweWaitingForCredit, 0);
+    EXPECT_EQ(jig.ComRwe.RweWaitingForCredit, 0);
     // The acceptance arrives before the read start is acknowledged: no credit yet.
     UnitSends("00 7A 00 00 00 00");
     EXPECT_TRUE(SentMessages().empty());
-    EXPECT_EQ(ComRwe.RweWaitingForCredit, 1);
+    EXPECT_EQ(jig.ComRwe.RweWaitingForCredit, 1);
     link.FeedMessage("02 02 01 00");
     EXPECT_EQ(SentMessages(), Frames{"00 6E 00 00 00 04 01 80 04 00"});
-    EXPECT_EQ(ComRwe.ExchangeState, RweReceiving);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweReceiving);
 }
 
 TEST_F(MemoryExchange, AcceptanceWithAnIndexWordDoesNotAdvance) {
     link.Establish(1);
-    RweStartRead(384, 1024);
+    RweStartRead(jig, 384, 1024);
     link.FeedMessage("02 02 01 00");
     link.Sent();
     UnitSends("00 7A 00 01 00 00");
     UnitSends("00 81 00 01 00 00");
-    EXPECT_EQ(ComRwe.ExchangeState, RweAwaitAccept);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweAwaitAccept);
     EXPECT_TRUE(SentMessages().empty());
 }
 
@@ -95,19 +96,19 @@ TEST_F(MemoryExchange, BlockCounterAgainstTheExpectedCount) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.length);
         ComRwe = TComRweState{};
-        ComLvl1.SendCredit = 1; // the port is closed: the messages stay queued
-        RweStartRead(0, c.length);
-        ComLvl2.MsgRxBuffer[0] = 10;
+        jig.ComLvl1.SendCredit = 1; // the port is closed: the messages stay queued
+        RweStartRead(jig, 0, c.length);
+        jig.ComLvl2.MsgRxBuffer[0] = 10;
         const std::vector<uint8_t> accepted = Hex("00 7A 00 00 00 00");
-        std::copy(accepted.begin(), accepted.end(), &ComLvl2.MsgRxBuffer[5]);
-        MsgDispatch();
-        ASSERT_EQ(ComRwe.ExchangeState, RweReceiving);
+        std::copy(accepted.begin(), accepted.end(), &jig.ComLvl2.MsgRxBuffer[5]);
+        MsgDispatch(jig);
+        ASSERT_EQ(jig.ComRwe.ExchangeState, RweReceiving);
         for (int number : c.replies) {
             const std::vector<uint8_t> reply = Hex(DataBlockReply(number));
-            std::copy(reply.begin(), reply.end(), &ComLvl2.MsgRxBuffer[5]);
-            MsgDispatch();
+            std::copy(reply.begin(), reply.end(), &jig.ComLvl2.MsgRxBuffer[5]);
+            MsgDispatch(jig);
         }
-        EXPECT_EQ(ComRwe.ExchangeState == RweIdle, c.idle);
+        EXPECT_EQ(jig.ComRwe.ExchangeState == RweIdle, c.idle);
     }
 }
 
@@ -115,19 +116,19 @@ TEST_F(MemoryExchange, LinkResetAbandonsTheExchangeAndTheQueueNoLongerStalls) {
     link.Start();
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01"); // no credit
-    RweStartRead(384, 1024);
-    ASSERT_EQ(ComRwe.RweWaitingForCredit, 1);
-    RweAbort();
-    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
-    LinkFixture::Queue("00 A4 00 00 00 01 01");
+    RweStartRead(jig, 384, 1024);
+    ASSERT_EQ(jig.ComRwe.RweWaitingForCredit, 1);
+    RweAbort(jig);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweIdle);
+    link.Queue("00 A4 00 00 00 01 01");
     link.Sent();
     link.FeedMessage("02 01 01 00"); // credit: the queued message goes, nothing waits for the exchange
     EXPECT_EQ(SentMessages(), Frames{"00 A4 00 00 00 01 01"});
 
-    RweStartRead(384, 1024);
+    RweStartRead(jig, 384, 1024);
     link.stack.clock.Advance(4000); // the unacknowledged transfer runs out of retries: full reset
-    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
-    EXPECT_EQ(ComRwe.RweWaitingForCredit, 0);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweIdle);
+    EXPECT_EQ(jig.ComRwe.RweWaitingForCredit, 0);
 }
 
 TEST_F(MemoryExchange, BlockSenderSendsHeaderBlocksAndEndOneMessagePerAcknowledgement) {
@@ -135,7 +136,7 @@ TEST_F(MemoryExchange, BlockSenderSendsHeaderBlocksAndEndOneMessagePerAcknowledg
     uint8_t source[2 * BlockSize];
     for (int i = 0; i < 2 * BlockSize; ++i)
         source[i] = static_cast<uint8_t>(i);
-    ASSERT_TRUE(BlockSendStart(source, 2, 0xBEEF));
+    ASSERT_TRUE(BlockSendStart(jig, source, 2, 0xBEEF));
     auto blockBytes = [&](int from) {
         return HexString(std::vector<uint8_t>(source + from, source + from + BlockSize));
     };
@@ -149,36 +150,36 @@ TEST_F(MemoryExchange, BlockSenderSendsHeaderBlocksAndEndOneMessagePerAcknowledg
         link.FeedMessage("02 " + HexString({static_cast<uint8_t>(i + 1)}) + " 01 00");
         EXPECT_EQ(SentMessages(), Frames{expected[i]}) << i;
     }
-    EXPECT_EQ(ComRwe.BlockSendActive, 1);
+    EXPECT_EQ(jig.ComRwe.BlockSendActive, 1);
     link.FeedMessage("02 05 01 00");
-    EXPECT_EQ(ComRwe.BlockSendActive, 0);
+    EXPECT_EQ(jig.ComRwe.BlockSendActive, 0);
     EXPECT_TRUE(SentMessages().empty());
-    EXPECT_FALSE(BlockSendStart(source, BlockSendSourceBlocks + 1, 0));
+    EXPECT_FALSE(BlockSendStart(jig, source, BlockSendSourceBlocks + 1, 0));
 }
 
 // A message refused by the full queue ends the exchange or the sender, and the operator is told.
 TEST_F(MemoryExchange, RefusedMessageStopsTheReadAndTheBlockSenderAndIsTold) {
     auto fillQueue = [] {
-        while (LinkFixture::Queue("00 A4 00 00 00 01 01")) {
+        while (link.Queue("00 A4 00 00 00 01 01")) {
         }
-        while (LinkFixture::Queue("00")) {
+        while (link.Queue("00")) {
         }
     };
     link.Establish(1);
     fillQueue();
-    RweStartRead(384, 1024);
-    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
-    EXPECT_EQ(ComRwe.RweWaitingForCredit, 0);
+    RweStartRead(jig, 384, 1024);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweIdle);
+    EXPECT_EQ(jig.ComRwe.RweWaitingForCredit, 0);
 
-    MsgQueueClear();
+    MsgQueueClear(jig);
     uint8_t source[BlockSize] = {};
-    ASSERT_TRUE(BlockSendStart(source, 1, 0));
+    ASSERT_TRUE(BlockSendStart(jig, source, 1, 0));
     fillQueue();
-    LinkStep(); // the first queued message goes out
+    LinkStep(jig); // the first queued message goes out
     fillQueue();
     link.FeedMessage("02 02 01 00");
-    EXPECT_EQ(ComRwe.BlockSendActive, 0);
-    EXPECT_EQ(ComRwe.StoppedByFullQueue, 2u);
+    EXPECT_EQ(jig.ComRwe.BlockSendActive, 0);
+    EXPECT_EQ(jig.ComRwe.StoppedByFullQueue, 2u);
     EXPECT_EQ(link.calls.lost, (std::vector<std::string>{RweReadRefusedText, BlockSendRefusedText}));
 }
 

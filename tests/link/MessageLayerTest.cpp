@@ -19,14 +19,14 @@ std::vector<uint8_t> MessageOf(int n, uint8_t first) {
 
 std::vector<uint8_t> Take() {
     uint8_t out[256];
-    if (!MsgQueueTake(out)) return {};
+    if (!MsgQueueTake(jig, out)) return {};
     return std::vector<uint8_t>(out, out + out[0] + 1);
 }
 
 // MsgRxBuffer as the link leaves it after copying a link transfer carrying message.
 void PlaceTransfer(const std::string& message) {
     const std::vector<uint8_t> m = Hex(message);
-    uint8_t* rx = ComLvl2.MsgRxBuffer;
+    uint8_t* rx = jig.ComLvl2.MsgRxBuffer;
     rx[0] = static_cast<uint8_t>(m.size() + 4);
     rx[1] = 0x04;
     rx[2] = 0x01;
@@ -39,18 +39,19 @@ void PlaceTransfer(const std::string& message) {
 class MessageLayer : public ::testing::Test {
   protected:
     LinkFixture link;
+    decltype(link.jig)& jig = link.jig;
 };
 
 TEST_F(MessageLayer, MessageAcrossTheEndOfTheRingComesBackUnchanged) {
-    ComLvl2.MsgTxQueue.readPos = 1023;
-    ComLvl2.MsgTxQueue.writePos = 1023;
+    jig.ComLvl2.MsgTxQueue.readPos = 1023;
+    jig.ComLvl2.MsgTxQueue.writePos = 1023;
     const std::vector<uint8_t> m = MessageOf(5, 0x40);
-    ASSERT_TRUE(MsgQueuePut(m.data()));
-    EXPECT_EQ(ComLvl2.MsgTxQueue.buffer[1023], 5);
-    EXPECT_EQ(ComLvl2.MsgTxQueue.writePos, 5);
+    ASSERT_TRUE(MsgQueuePut(jig, m.data()));
+    EXPECT_EQ(jig.ComLvl2.MsgTxQueue.buffer[1023], 5);
+    EXPECT_EQ(jig.ComLvl2.MsgTxQueue.writePos, 5);
     EXPECT_EQ(Take(), m);
-    EXPECT_EQ(ComLvl2.MsgTxQueue.readPos, ComLvl2.MsgTxQueue.writePos);
-    EXPECT_TRUE(MsgQueueEmpty());
+    EXPECT_EQ(jig.ComLvl2.MsgTxQueue.readPos, jig.ComLvl2.MsgTxQueue.writePos);
+    EXPECT_TRUE(MsgQueueEmpty(jig));
     EXPECT_TRUE(Take().empty());
 }
 
@@ -58,29 +59,29 @@ TEST_F(MessageLayer, MessageThatDoesNotFitIsRefusedWholeAndTheOthersSurvive) {
     std::vector<std::vector<uint8_t>> queued;
     for (int i = 0; i < 3; ++i) {
         queued.push_back(MessageOf(255, static_cast<uint8_t>(i * 16)));
-        ASSERT_TRUE(MsgQueuePut(queued.back().data()));
+        ASSERT_TRUE(MsgQueuePut(jig, queued.back().data()));
     }
     // 768 bytes wait; 255 more fit, since equal positions mean empty.
-    EXPECT_FALSE(MsgQueuePut(MessageOf(255, 0x99).data()));
-    EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 1u);
+    EXPECT_FALSE(MsgQueuePut(jig, MessageOf(255, 0x99).data()));
+    EXPECT_EQ(jig.ComLvl2.Stats.QueueFullRefused, 1u);
     queued.push_back(MessageOf(254, 0x77));
-    ASSERT_TRUE(MsgQueuePut(queued.back().data()));
-    EXPECT_EQ(MsgQueueFree(), 0);
-    EXPECT_FALSE(MsgQueuePut(MessageOf(0, 0).data()));
-    EXPECT_EQ(ComLvl2.Stats.QueueFullRefused, 2u);
+    ASSERT_TRUE(MsgQueuePut(jig, queued.back().data()));
+    EXPECT_EQ(MsgQueueFree(jig), 0);
+    EXPECT_FALSE(MsgQueuePut(jig, MessageOf(0, 0).data()));
+    EXPECT_EQ(jig.ComLvl2.Stats.QueueFullRefused, 2u);
     for (const auto& m : queued)
         EXPECT_EQ(Take(), m);
-    EXPECT_TRUE(MsgQueueEmpty());
+    EXPECT_TRUE(MsgQueueEmpty(jig));
 }
 
 TEST_F(MessageLayer, ClearDiscardsEverythingWaiting) {
-    MsgQueuePut(MessageOf(10, 1).data());
-    MsgQueuePut(MessageOf(20, 2).data());
-    MsgQueueClear();
+    MsgQueuePut(jig, MessageOf(10, 1).data());
+    MsgQueuePut(jig, MessageOf(20, 2).data());
+    MsgQueueClear(jig);
     EXPECT_TRUE(Take().empty());
-    EXPECT_EQ(ComLvl2.MsgTxQueue.readPos, 0);
-    EXPECT_EQ(ComLvl2.MsgTxQueue.writePos, 0);
-    for (uint8_t b : ComLvl2.MsgTxQueue.buffer)
+    EXPECT_EQ(jig.ComLvl2.MsgTxQueue.readPos, 0);
+    EXPECT_EQ(jig.ComLvl2.MsgTxQueue.writePos, 0);
+    for (uint8_t b : jig.ComLvl2.MsgTxQueue.buffer)
         ASSERT_EQ(b, 0);
 }
 
@@ -109,10 +110,10 @@ TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.message);
         link.calls.decoderCalls.clear();
-        SetSelectedModel(c.model);
+        SetSelectedModel(jig, c.model);
         PlaceTransfer("00 C1 00 00 00 02 05 00");
         PlaceTransfer(c.message);
-        MsgDispatch();
+        MsgDispatch(jig);
         if (!c.decoder) {
             EXPECT_TRUE(link.calls.decoderCalls.empty());
             continue;
@@ -122,32 +123,32 @@ TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
         EXPECT_EQ(link.calls.decoderCalls[0].offset, c.offset);
         EXPECT_EQ(HexString(link.calls.decoderCalls[0].bytes), c.bytes);
     }
-    EXPECT_EQ(ComLvl2.Stats.MessagesWithoutType, 1u);
+    EXPECT_EQ(jig.ComLvl2.Stats.MessagesWithoutType, 1u);
 }
 
 TEST_F(MessageLayer, LinkResetNoticeBeepsStopsTheExchangeAndRunsNoDecoder) {
-    SetSelectedModel(ModelLarch);
+    SetSelectedModel(jig, ModelLarch);
     PlaceTransfer("00 C1 00 00 00 02 05 00");
-    ComRwe.ExchangeKind = RweKindMemoryRead;
-    ComRwe.ExchangeState = RweAwaitAccept;
-    ComRwe.RweWaitingForCredit = 1;
-    ComLvl2.MsgRxBuffer[0] = 1;
-    ComLvl2.MsgRxBuffer[1] = 255;
-    MsgDispatch();
+    jig.ComRwe.ExchangeKind = RweKindMemoryRead;
+    jig.ComRwe.ExchangeState = RweAwaitAccept;
+    jig.ComRwe.RweWaitingForCredit = 1;
+    jig.ComLvl2.MsgRxBuffer[0] = 1;
+    jig.ComLvl2.MsgRxBuffer[1] = 255;
+    MsgDispatch(jig);
     EXPECT_EQ(link.calls.beeps, 1);
-    EXPECT_EQ(ComLvl2.MsgRxBuffer[0], 0);
-    EXPECT_EQ(ComRwe.ExchangeState, RweIdle);
-    EXPECT_EQ(ComRwe.RweWaitingForCredit, 0);
+    EXPECT_EQ(jig.ComLvl2.MsgRxBuffer[0], 0);
+    EXPECT_EQ(jig.ComRwe.ExchangeState, RweIdle);
+    EXPECT_EQ(jig.ComRwe.RweWaitingForCredit, 0);
     EXPECT_TRUE(link.calls.decoderCalls.empty());
 }
 
 TEST_F(MessageLayer, TxReadyWithNothingWaitingRunsOneLinkStep) {
     link.Establish(5);
-    LinkFixture::Queue("00 A4 00 00 00 01 01");
-    LinkFixture::Queue("00 A4 00 00 00 01 02");
-    MsgTxReady();
+    link.Queue("00 A4 00 00 00 01 01");
+    link.Queue("00 A4 00 00 00 01 02");
+    MsgTxReady(jig);
     EXPECT_EQ(link.Sent(), std::vector<std::string>{"L 04 01 01 00 00 A4 00 00 00 01 01"});
-    EXPECT_FALSE(MsgQueueEmpty());
+    EXPECT_FALSE(MsgQueueEmpty(jig));
 }
 
 } // namespace

@@ -61,16 +61,17 @@ class SimulatedUnit : public ::testing::Test {
     void BringUp() {
         link.Start();
         link.unit.Pump();
-        ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
+        ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
         link.Sent();
     }
     UnitLinkFixture link{Larch()};
+    decltype(link.jig)& jig = link.jig;
 };
 
 TEST_F(SimulatedUnit, KeyPressReachesTheDecoderAndItsAnswerTheUnitsDisplay) {
     BringUp();
     link.calls.onDecoder = [](const DecoderCall& call) {
-        if (call.name == "LarchKey") TxDisplayText(1, 1, 102, "Key 5");
+        if (call.name == "LarchKey") TxDisplayText(jig, 1, 1, 102, "Key 5");
     };
     link.unit.Command("press 5");
     ASSERT_EQ(link.calls.decoderCalls.size(), 1u);
@@ -78,19 +79,19 @@ TEST_F(SimulatedUnit, KeyPressReachesTheDecoderAndItsAnswerTheUnitsDisplay) {
     EXPECT_EQ(HexString(link.calls.decoderCalls[0].bytes), "05 00");
     EXPECT_EQ(link.unit.Received(), Frames{"00 A9 01 01 00 06 66 4B 65 79 20 35 00"});
     EXPECT_EQ(link.unit.Unit().Row(1), " Key 5");
-    EXPECT_TRUE(MsgQueueEmpty());
+    EXPECT_TRUE(MsgQueueEmpty(jig));
 }
 
 TEST_F(SimulatedUnit, AnswersAndKeepAlivesRunOnTheFakeClock) {
     link.Start();
     link.stack.clock.Advance(1); // the line takes a millisecond to the unit
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     EXPECT_TRUE(link.unit.LinkUp());
     // The unit's keep-alive after 10 s of silence, on the same clock, keeps the link up.
     link.Sent();
     link.stack.clock.Advance(200000);
-    EXPECT_EQ(ComLvl1.LinkState, LinkEstablished);
-    EXPECT_EQ(ComLvl1.Stats.FullLinkResets, 1u);
+    EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
 }
 
 TEST(SimulatedUnitFaults, EveryCommandArrivesOnceInOrderOverALossyLine) {
@@ -100,17 +101,18 @@ TEST(SimulatedUnitFaults, EveryCommandArrivesOnceInOrderOverALossyLine) {
     options.faults.corrupt = 0.1;
     options.faults.seed = 7;
     UnitLinkFixture link(options);
+    auto& jig = link.jig;
     link.Start();
     link.stack.clock.Advance(5000);
-    ASSERT_EQ(ComLvl1.LinkState, LinkEstablished);
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     Frames expected;
     for (uint8_t level = 0; level < 20; ++level) {
-        TxContrast(level);
+        TxContrast(jig, level);
         expected.push_back("00 AD 00 00 00 01 " + HexString({level}));
         link.stack.clock.Advance(5000);
     }
     EXPECT_EQ(link.unit.Received(), expected);
-    EXPECT_TRUE(MsgQueueEmpty());
+    EXPECT_TRUE(MsgQueueEmpty(jig));
     link.unit.Command("stats");
     const std::string stats = link.unit.Printed().back();
     EXPECT_EQ(stats.find("rx_dropped=0 "), std::string::npos) << stats;

@@ -21,17 +21,17 @@ TEST_F(PanelTest, AspenKeyByteLightsItsKeyAndDrivesTheHeadDigit) {
         {0x07, 0, 2, clWhite, {"Head(0,0)"}},    // no such key, released
         {0x9F, 0, 1, clWhite, {}},               // no such key, pressed
     };
-    SetSelectedModel(ModelAspen);
+    SetSelectedModel(jig, ModelAspen);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyByte);
-        ResetKeyResults();
+        ResetKeyResults(jig);
         HeadKey(c.keyByte);
-        EXPECT_EQ(Dat.KeyResults[c.cell], c.value);
+        EXPECT_EQ(jig.Dat.KeyResults[c.cell], c.value);
         EXPECT_EQ(Colours(Aspen->KeyShapes),
                   OnlyCell(Aspen->KeyShapes, c.cell, c.value == 1 ? clRed : clGreen));
         for (TShape* segment : Aspen->DigitShapes)
             EXPECT_EQ(segment->brushColor(), c.digit);
-        EXPECT_EQ(TakeCommands(), c.sent);
+        EXPECT_EQ(TakeCommands(jig), c.sent);
     }
 }
 
@@ -62,18 +62,18 @@ TEST_F(PanelTest, BirchKeysEchoAtTheTopLeftAndF1F2TestTheMicrophone) {
         {5, 0, {}},
         {5, 1, {"Text(0,0,\"      \")"}},
     };
-    SetSelectedModel(ModelBirch);
+    SetSelectedModel(jig, ModelBirch);
     for (const Case& c : cases) {
         Key(c.key, c.state);
-        EXPECT_EQ(TakeCommands(), c.sent) << c.key << "/" << c.state;
+        EXPECT_EQ(TakeCommands(jig), c.sent) << c.key << "/" << c.state;
     }
-    EXPECT_EQ(Rxfunc.ControlFlags, 0) << "the backlight does not go through ControlFlags";
+    EXPECT_EQ(jig.Rxfunc.ControlFlags, 0) << "the backlight does not go through ControlFlags";
 }
 
 TEST_F(PanelTest, BirchShapesFollowTheirCellsAndKeysWithoutAShapeShowNothing) {
-    SetSelectedModel(ModelBirch);
+    SetSelectedModel(jig, ModelBirch);
     Key(5, 0);
-    EXPECT_EQ(Dat.KeyResults[5], 1);
+    EXPECT_EQ(jig.Dat.KeyResults[5], 1);
     EXPECT_EQ(Colours(Birch->KeyShapes), OnlyCell(Birch->KeyShapes, -1, clWhite));
     Key(24, 0);
     Key(24, 1);

@@ -12,7 +12,7 @@ const char* const LcdOff = "Lcd(0,1,0,16)";
 
 class CedarPanelTest : public PanelTest {
   protected:
-    CedarPanelTest() { SetSelectedModel(ModelCedar); }
+    CedarPanelTest() { SetSelectedModel(jig, ModelCedar); }
 };
 } // namespace
 
@@ -42,7 +42,7 @@ TEST_F(CedarPanelTest, KeysEchoTheirNameAndTestTheHandsetWhilePressed) {
     };
     for (const Case& c : cases) {
         Key(c.key, 0);
-        EXPECT_EQ(TakeCommands(), c.sent) << c.key;
+        EXPECT_EQ(TakeCommands(jig), c.sent) << c.key;
     }
 }
 
@@ -51,7 +51,7 @@ TEST_F(CedarPanelTest, EveryReleaseSendsItsCommands) {
         int key;
         Commands sent;
     };
-    Rxfunc.ControlFlags = 0x1C;
+    jig.Rxfunc.ControlFlags = 0x1C;
     const Case cases[] = {
         {0, {Blank, "Flags(12)", LcdOff}},
         {1, {Blank}},
@@ -69,28 +69,28 @@ TEST_F(CedarPanelTest, EveryReleaseSendsItsCommands) {
     Cedar->TCedar_CheckBox_CharSet->click(); // releasing 1, 2, 3 still sends no element command
     for (const Case& c : cases) {
         Key(c.key, 1);
-        EXPECT_EQ(TakeCommands(), c.sent) << c.key;
+        EXPECT_EQ(TakeCommands(jig), c.sent) << c.key;
     }
 }
 
 TEST_F(CedarPanelTest, KeyOneShowsACharacterCodeOnlyWithTheViewerTicked) {
     Key(1, 0);
-    EXPECT_EQ(TakeCommands(), (Commands{"Text(0,1,\"Key 1\")", "Text(0,0,\" \")"}));
-    EXPECT_EQ(Rxfunc.CharCodeDigits[0], 0);
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Text(0,1,\"Key 1\")", "Text(0,0,\" \")"}));
+    EXPECT_EQ(jig.Rxfunc.CharCodeDigits[0], 0);
 
     Cedar->TCedar_CheckBox_CharSet->click();
-    EXPECT_EQ(Rxfunc.CharSetView, 1);
-    EXPECT_TRUE(TakeCommands().empty());
+    EXPECT_EQ(jig.Rxfunc.CharSetView, 1);
+    EXPECT_TRUE(TakeCommands(jig).empty());
     Key(1, 0);
     Key(2, 0);
-    EXPECT_EQ(TakeCommands(), (Commands{"Text(0,1,\"Key 1\")", "Lcd(0,0,1,15,256)", "Text(4,0,\"100h\")",
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Text(0,1,\"Key 1\")", "Lcd(0,0,1,15,256)", "Text(4,0,\"100h\")",
                                         "Text(0,1,\"Key 2\")", "Lcd(0,0,1,15,272)", "Text(4,0,\"110h\")"}));
 
     Cedar->TCedar_CheckBox_CharSet->click();
-    EXPECT_EQ(Rxfunc.CharSetView, 0);
+    EXPECT_EQ(jig.Rxfunc.CharSetView, 0);
     Cedar->TCedar_CheckBox_CharSet->click();
     Key(3, 0);
-    EXPECT_EQ(TakeCommands(), (Commands{"Text(0,1,\"Key 3\")", "Lcd(0,0,1,15,273)", "Text(4,0,\"111h\")"}))
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Text(0,1,\"Key 3\")", "Lcd(0,0,1,15,273)", "Text(4,0,\"111h\")"}))
         << "the digits keep their values while the box is clear";
 }
 
@@ -101,7 +101,7 @@ TEST_F(CedarPanelTest, KeyThreeSixteenTimesRunsThroughEveryDigitAndBackToZero) {
     for (int i = 0; i < 16; ++i) {
         Key(3, 0);
         const int code = (i + 1) % 16;
-        EXPECT_EQ(TakeCommands(),
+        EXPECT_EQ(TakeCommands(jig),
                   (Commands{"Text(0,1,\"Key 3\")", "Lcd(0,0,1,15," + std::to_string(code) + ")",
                             "Text(4,0,\"" + std::string(shown[i]) + "\")"}));
     }
@@ -121,33 +121,33 @@ TEST_F(CedarPanelTest, UpAndDownStepTheCharacterViewerAroundItsEnds) {
         {10, 24, "Key DOWN", "9h \\x09", 9},
     };
     for (const Case& c : cases) {
-        Rxfunc.CharSetCounter = c.counterBefore;
+        jig.Rxfunc.CharSetCounter = c.counterBefore;
         Key(c.key, 0);
-        EXPECT_EQ(TakeCommands(), (Commands{"Text(0,1,\"" + std::string(c.name) + "\")",
+        EXPECT_EQ(TakeCommands(jig), (Commands{"Text(0,1,\"" + std::string(c.name) + "\")",
                                             "Text(0,0,\"" + std::string(c.shown) + "\")"}));
-        EXPECT_EQ(Rxfunc.CharSetCounter, c.counterAfter);
+        EXPECT_EQ(jig.Rxfunc.CharSetCounter, c.counterAfter);
     }
 }
 
 TEST_F(CedarPanelTest, TrackBarSendsItsPositionAndFcnStopsAtFifteen) {
     Cedar->TCedar_TrackBar_Contrast->setValue(15);
-    EXPECT_EQ(TakeCommands(), Commands{"Contrast(15)"});
-    EXPECT_EQ(Rxfunc.LcdContrastLevel, 7) << "the track bar leaves the keys' level alone";
+    EXPECT_EQ(TakeCommands(jig), Commands{"Contrast(15)"});
+    EXPECT_EQ(jig.Rxfunc.LcdContrastLevel, 7) << "the track bar leaves the keys' level alone";
 
-    Rxfunc.LcdContrastLevel = 15;
+    jig.Rxfunc.LcdContrastLevel = 15;
     Key(15, 0);
-    EXPECT_EQ(TakeCommands(),
+    EXPECT_EQ(TakeCommands(jig),
               (Commands{"Text(0,1,\"Key FCN\")", "Text(0,0,\"Contrast Up\")", "Contrast(15)"}));
-    Rxfunc.LcdContrastLevel = 0;
+    jig.Rxfunc.LcdContrastLevel = 0;
     Key(16, 0);
-    EXPECT_EQ(TakeCommands(),
+    EXPECT_EQ(TakeCommands(jig),
               (Commands{"Text(0,1,\"Key SEL\")", "Text(0,0,\"Contrast Dn\")", "Contrast(0)"}));
 }
 
 TEST_F(CedarPanelTest, OnOffKeyLeavesItsShapeGreyAndTheOthersFollowTheirCells) {
     EXPECT_EQ(Cedar->Shape3->brushColor(), clWhite);
     Key(26, 0);
-    EXPECT_EQ(Dat.KeyResults[26], 1);
+    EXPECT_EQ(jig.Dat.KeyResults[26], 1);
     EXPECT_EQ(Cedar->Shape3->brushColor(), clGray);
     EXPECT_EQ(Colours(Cedar->KeyShapes), OnlyCell(Cedar->KeyShapes, -1, clWhite));
     Key(0, 1);

@@ -26,7 +26,7 @@ Commands Join(Commands a, const Commands& b) {
 
 class LarchPanelTest : public PanelTest {
   protected:
-    LarchPanelTest() { SetSelectedModel(ModelLarch); }
+    LarchPanelTest() { SetSelectedModel(jig, ModelLarch); }
 };
 } // namespace
 
@@ -38,13 +38,13 @@ TEST_F(LarchPanelTest, EveryKeyPressedShowsItsNameAtColumnOneRowOne) {
                            "Key LEFT", "Key MICKEY", "Key ON/OFF", "Key VOL_UP", "Key VOL_DN"};
     for (int key = 0; key < 29; ++key) {
         Key(key, 0);
-        const Commands sent = TakeCommands();
+        const Commands sent = TakeCommands(jig);
         ASSERT_FALSE(sent.empty()) << key;
         EXPECT_EQ(sent[0], "Text(1,1,\"" + std::string(names[key]) + "\")") << key;
     }
     for (int key : {29, 35, 39}) {
         Key(key, 0);
-        EXPECT_TRUE(TakeCommands().empty()) << key;
+        EXPECT_TRUE(TakeCommands(jig).empty()) << key;
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(LarchPanelTest, KeysTestTheUnitWhilePressedAndUndoItOnRelease) {
     };
     for (const Case& c : cases) {
         Key(c.key, c.state);
-        EXPECT_EQ(TakeCommands(), c.sent) << c.key << "/" << c.state;
+        EXPECT_EQ(TakeCommands(jig), c.sent) << c.key << "/" << c.state;
     }
 }
 
@@ -83,14 +83,14 @@ TEST_F(LarchPanelTest, KeyReportPaintsItsShapeAndRepaintsAllTheOthers) {
     EXPECT_EQ(Larch->Shape28->brushColor(), clRed);
     Key(21, 1);
     EXPECT_EQ(Colours(Larch->KeyShapes), OnlyCell(Larch->KeyShapes, 21, clGreen));
-    TakeCommands();
+    TakeCommands(jig);
     Key(24, 2);
     EXPECT_EQ(Larch->Shape8->brushColor(), clYellow);
-    EXPECT_EQ(Dat.KeyResults[24], 3);
-    EXPECT_TRUE(TakeCommands().empty()) << "state 2 sends nothing";
+    EXPECT_EQ(jig.Dat.KeyResults[24], 3);
+    EXPECT_TRUE(TakeCommands(jig).empty()) << "state 2 sends nothing";
 
     Key(27, 0);
-    EXPECT_EQ(Dat.KeyResults[27], 1);
+    EXPECT_EQ(jig.Dat.KeyResults[27], 1);
     EXPECT_EQ(Larch->Shape28->brushColor(), clGreen) << "no shape for VOL_UP; the others kept";
     EXPECT_EQ(Larch->Shape24->brushColor(), clWhite) << "the LCD is never recoloured";
 }
@@ -101,14 +101,14 @@ TEST_F(LarchPanelTest, ContrastKeysStepTheLevelWithinZeroToFifteen) {
         expected.push_back("Text(1,1,\"Key F3\")");
         expected.push_back("Contrast(" + std::to_string(level) + ")");
     }
-    Rxfunc.LarchVersionNumber = 203; // the keys send the one-byte form whatever the version
+    jig.Rxfunc.LarchVersionNumber = 203; // the keys send the one-byte form whatever the version
     for (int i = 0; i < 10; ++i)
         Key(15, 0);
-    EXPECT_EQ(TakeCommands(), expected);
+    EXPECT_EQ(TakeCommands(jig), expected);
 
-    Rxfunc.LcdContrastLevel = 0;
+    jig.Rxfunc.LcdContrastLevel = 0;
     Key(16, 0);
-    EXPECT_EQ(TakeCommands(), (Commands{"Text(1,1,\"Key F4\")", "Contrast(0)"}));
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Text(1,1,\"Key F4\")", "Contrast(0)"}));
     EXPECT_EQ(Larch->TLarch_TrackBar_Contrast->value(), 7);
 }
 
@@ -122,7 +122,7 @@ TEST_F(LarchPanelTest, ReleasedF5TurnsTheLedOffEvenWhileGreenIsShownDown) {
     Key(17, 1);
     EXPECT_EQ(Larch->TLarch_Shape_LED->brushColor(), clWhite);
     EXPECT_TRUE(Larch->TLarch_SpeedBtn_GreenLED->isChecked());
-    EXPECT_EQ(TakeCommands(), (Commands{"Leds(2)", "Text(1,1,\"Key F6\")", "Leds(1)", "Text(1,1,\"Key F5\")",
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Leds(2)", "Text(1,1,\"Key F6\")", "Leds(1)", "Text(1,1,\"Key F5\")",
                                         "Leds(2)", Blank, "Leds(0)", BkLight, Lcd}));
 }
 
@@ -139,31 +139,31 @@ TEST_F(LarchPanelTest, LedButtonsRaiseEachOtherWithoutRunningTheRaisedOnesHandle
     green->click();
     EXPECT_FALSE(green->isChecked());
     EXPECT_EQ(Larch->TLarch_Shape_LED->brushColor(), clWhite);
-    EXPECT_EQ(TakeCommands(), (Commands{"Leds(1)", "Leds(2)", "Leds(0)"}));
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Leds(1)", "Leds(2)", "Leds(0)"}));
 }
 
 TEST_F(LarchPanelTest, ToggleAndPushButtonsSendTheirCommands) {
     Larch->TLarch_SpeedBtn_Backlight->click();
     Larch->TLarch_SpeedBtn_Backlight->click();
-    EXPECT_EQ(TakeCommands(), (Commands{"Flags(1)", "Flags(0)"}));
+    EXPECT_EQ(TakeCommands(jig), (Commands{"Flags(1)", "Flags(0)"}));
 
     Larch->TLarch_SpeedBtn_ShowEEicon->click();
     EXPECT_TRUE(Larch->TLarch_SpeedBtn_ShowEEicon->isChecked());
-    EXPECT_EQ(TakeCommands(), IconSet(1));
+    EXPECT_EQ(TakeCommands(jig), IconSet(1));
     Larch->TLarch_SpeedBtn_ShowEEicon->click();
-    EXPECT_EQ(TakeCommands(), IconSet(0));
+    EXPECT_EQ(TakeCommands(jig), IconSet(0));
 
     for (int i = 0; i < 4; ++i)
         Larch->TLarch_SpeedBtn_TestLCD->click();
     EXPECT_FALSE(Larch->TLarch_SpeedBtn_TestLCD->isChecked());
-    EXPECT_EQ(TakeCommands(),
+    EXPECT_EQ(TakeCommands(jig),
               (Commands{"Lcd(0,1,0,16)", "Lcd(0,1,1,16)", "Lcd(255,1,1,16)", "Lcd(0,1,0,16)"}));
 
     Larch->TLarch_Btn_Write->click();
     Larch->TLarch_Btn_Read->click();
-    EXPECT_EQ(TakeCommands(), (Commands{"MemWrite(32,\"OK\")", "MemRead(32,2)"}));
+    EXPECT_EQ(TakeCommands(jig), (Commands{"MemWrite(32,\"OK\")", "MemRead(32,2)"}));
     for (int cell = 0; cell < KeyResultCells; ++cell)
-        EXPECT_EQ(Dat.KeyResults[cell], 0);
+        EXPECT_EQ(jig.Dat.KeyResults[cell], 0);
 }
 
 TEST_F(LarchPanelTest, ContrastTrackBarSendsTheFormOfTheUnitsVersion) {
@@ -179,14 +179,14 @@ TEST_F(LarchPanelTest, ContrastTrackBarSendsTheFormOfTheUnitsVersion) {
     };
     QSlider* bar = Larch->TLarch_TrackBar_Contrast;
     for (const Case& c : cases) {
-        Rxfunc.LarchVersionNumber = c.version;
+        jig.Rxfunc.LarchVersionNumber = c.version;
         bar->setValue(c.position == 7 ? 6 : 7);
-        TakeCommands();
+        TakeCommands(jig);
         bar->setValue(c.position);
         EXPECT_EQ(Larch->TLarch_Lbl_Contrast->text(), c.label);
-        EXPECT_EQ(TakeCommands(), (Commands{"Lcd(24,2,1,17)", c.contrast})) << c.version << "/" << c.position;
+        EXPECT_EQ(TakeCommands(jig), (Commands{"Lcd(24,2,1,17)", c.contrast})) << c.version << "/" << c.position;
     }
-    EXPECT_EQ(Rxfunc.LcdContrastLevel, 7);
+    EXPECT_EQ(jig.Rxfunc.LcdContrastLevel, 7);
 }
 
 // The decoders' texts reach the real labels through the application's view of the panels.

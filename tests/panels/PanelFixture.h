@@ -5,8 +5,7 @@
 #include "CommandText.h"
 #include "ReceivedMessages.h"
 #include "StackFixture.h"
-#include "StationStartState.h"
-#include "app/FormsPanelView.h"
+#include "app/StationJig.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
@@ -23,36 +22,27 @@
 
 class PanelTest : public ::testing::Test {
   protected:
+    // The jig's real decoders and its view of the panels, as at start-up; the panels stand alone.
     PanelTest() {
-        RestoreStationStartState();
-        // The real decoders and the application's view of the panels, as at start-up.
-        InstallRxDecoders();
-        InstallPanelView(&view);
-        TAspen_Form_Main = new TTAspen_Form_Main;
-        TBirch_Form_Main = new TTBirch_Form_Main;
-        TCedar_Form_Main = new TTCedar_Form_Main;
-        TLarch_Form_Main = new TTLarch_Form_Main;
-        Larch = TLarch_Form_Main;
-        Cedar = TCedar_Form_Main;
-        Birch = TBirch_Form_Main;
-        Aspen = TAspen_Form_Main;
+        jig.TAspen_Form_Main = Aspen = new TTAspen_Form_Main(jig);
+        jig.TBirch_Form_Main = Birch = new TTBirch_Form_Main(jig);
+        jig.TCedar_Form_Main = Cedar = new TTCedar_Form_Main(jig);
+        jig.TLarch_Form_Main = Larch = new TTLarch_Form_Main(jig);
     }
     ~PanelTest() override {
-        InstallPanelView(nullptr);
-        MsgInstallDecoders(nullptr);
-        delete TAspen_Form_Main;
-        delete TBirch_Form_Main;
-        delete TCedar_Form_Main;
-        delete TLarch_Form_Main;
-        TAspen_Form_Main = nullptr;
-        TBirch_Form_Main = nullptr;
-        TCedar_Form_Main = nullptr;
-        TLarch_Form_Main = nullptr;
+        jig.TAspen_Form_Main = nullptr;
+        jig.TBirch_Form_Main = nullptr;
+        jig.TCedar_Form_Main = nullptr;
+        jig.TLarch_Form_Main = nullptr;
+        delete Aspen;
+        delete Birch;
+        delete Cedar;
+        delete Larch;
     }
 
-    void Deliver(uint8_t type, std::initializer_list<uint8_t> data) { DeliverMessage(type, data); }
-    void Key(int key, int state) { DeliverKeyReport(key, state); }
-    void HeadKey(uint8_t keyByte) { DeliverHeadKey(keyByte); }
+    void Deliver(uint8_t type, std::initializer_list<uint8_t> data) { DeliverMessage(jig, type, data); }
+    void Key(int key, int state) { DeliverKeyReport(jig, key, state); }
+    void HeadKey(uint8_t keyByte) { DeliverHeadKey(jig, keyByte); }
 
     static std::vector<TColor> Colours(const std::vector<TKeyShape>& shapes) {
         std::vector<TColor> out;
@@ -68,8 +58,8 @@ class PanelTest : public ::testing::Test {
         return out;
     }
 
-    StackFixture stack;
-    TFormsPanelView view;
+    CommsFixtureOf<TStationJig> stack;
+    TStationJig& jig = stack.jig;
     TTLarch_Form_Main* Larch = nullptr;
     TTCedar_Form_Main* Cedar = nullptr;
     TTBirch_Form_Main* Birch = nullptr;

@@ -95,50 +95,50 @@ class PanelsEndToEnd : public ::testing::Test {
 
 TEST_F(PanelsEndToEnd, LarchIsRecognisedItsKeysLightAndTheEepromReadsBackOk) {
     StartUnitAndStation("larch");
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return Dat.SelectedModel == ModelLarch; }));
-    EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
-    EXPECT_EQ(TLarch_Form_Main->TLarch_Lbl_Version->text(), "Version: V2.03 ");
-    EXPECT_EQ(Rxfunc.LarchVersionNumber, 203);
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Dat.SelectedModel == ModelLarch; }));
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
+    EXPECT_EQ(jig.TLarch_Form_Main->TLarch_Lbl_Version->text(), "Version: V2.03 ");
+    EXPECT_EQ(jig.Rxfunc.LarchVersionNumber, 203);
 
-    TShape* key5 = TLarch_Form_Main->Shape15;
+    TShape* key5 = jig.TLarch_Form_Main->Shape15;
     ASSERT_TRUE(sim->Send("press 5"));
     ASSERT_TRUE(Until([&] { return key5->brushColor() == clRed; }));
     EXPECT_TRUE(UnitShows("DISPLAY row 1: ", "Key 5")) << lastShown;
     ASSERT_TRUE(sim->Send("release 5"));
     ASSERT_TRUE(Until([&] { return key5->brushColor() == clGreen; }));
     EXPECT_TRUE(UnitShows("DISPLAY row 7: ", "BkLight")) << lastShown;
-    PressAndRelease(13, TLarch_Form_Main->Shape1);
+    PressAndRelease(13, jig.TLarch_Form_Main->Shape1);
 
-    TLarch_Form_Main->TLarch_Btn_Write->click();
-    TLarch_Form_Main->TLarch_Btn_Read->click();
-    EXPECT_TRUE(Until([] { return TLarch_Form_Main->TLarch_Label_ReadResult->text() == "OK"; }))
-        << TLarch_Form_Main->TLarch_Label_ReadResult->text().toStdString();
+    jig.TLarch_Form_Main->TLarch_Btn_Write->click();
+    jig.TLarch_Form_Main->TLarch_Btn_Read->click();
+    EXPECT_TRUE(Until([] { return jig.TLarch_Form_Main->TLarch_Label_ReadResult->text() == "OK"; }))
+        << jig.TLarch_Form_Main->TLarch_Label_ReadResult->text().toStdString();
 }
 
 TEST_F(PanelsEndToEnd, CedarIsRecognisedAndItsKeysLightAndEcho) {
     StartUnitAndStation("cedar");
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return Dat.SelectedModel == ModelCedar; }));
-    EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Cedar->isChecked());
-    EXPECT_EQ(TCedar_Form_Main->TCedar_Lbl_Version->text(), "Version: V2.3 ");
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Dat.SelectedModel == ModelCedar; }));
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Cedar->isChecked());
+    EXPECT_EQ(jig.TCedar_Form_Main->TCedar_Lbl_Version->text(), "Version: V2.3 ");
 
-    TShape* key5 = TCedar_Form_Main->Shape16;
+    TShape* key5 = jig.TCedar_Form_Main->Shape16;
     ASSERT_TRUE(sim->Send("press 5"));
     ASSERT_TRUE(Until([&] { return key5->brushColor() == clRed; }));
     EXPECT_TRUE(UnitShows("DISPLAY row 1: ", "Key 5")) << lastShown;
     ASSERT_TRUE(sim->Send("release 5"));
     ASSERT_TRUE(Until([&] { return key5->brushColor() == clGreen; }));
-    EXPECT_EQ(TCedar_Form_Main->Shape3->brushColor(), clGray);
+    EXPECT_EQ(jig.TCedar_Form_Main->Shape3->brushColor(), clGray);
 }
 
 TEST_F(PanelsEndToEnd, BirchIsRecognisedAndItsKeysLightAndEcho) {
     StartUnitAndStation("birch");
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return Dat.SelectedModel == ModelBirch; }));
-    EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Birch->isChecked());
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Dat.SelectedModel == ModelBirch; }));
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Birch->isChecked());
 
-    TShape* up = TBirch_Form_Main->Shape5;
+    TShape* up = jig.TBirch_Form_Main->Shape5;
     ASSERT_TRUE(sim->Send("press 23"));
     ASSERT_TRUE(Until([&] { return up->brushColor() == clRed; }));
     EXPECT_TRUE(UnitShows("DISPLAY row 0: ", "KEY UP")) << lastShown;
@@ -149,12 +149,12 @@ TEST_F(PanelsEndToEnd, BirchIsRecognisedAndItsKeysLightAndEcho) {
 
 TEST_F(PanelsEndToEnd, AspenKeysLightAndDriveTheHeadsDigit) {
     StartUnitAndStation("aspen");
-    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
-    ASSERT_NE(TAspen_Form_Main, nullptr);
-    ASSERT_EQ(Dat.SelectedModel, ModelAspen);
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    ASSERT_NE(jig.TAspen_Form_Main, nullptr);
+    ASSERT_EQ(jig.Dat.SelectedModel, ModelAspen);
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
 
-    TShape* select = TAspen_Form_Main->Shape3;
+    TShape* select = jig.TAspen_Form_Main->Shape3;
     ASSERT_TRUE(sim->Send("press 3"));
     ASSERT_TRUE(Until([&] { return select->brushColor() == clRed; }));
     EXPECT_TRUE(UnitShows("HEAD ", "segments 6 second 4")) << lastShown;
@@ -162,6 +162,6 @@ TEST_F(PanelsEndToEnd, AspenKeysLightAndDriveTheHeadsDigit) {
     ASSERT_TRUE(Until([&] { return select->brushColor() == clGreen; }));
     EXPECT_TRUE(UnitShows("HEAD ", "segments 0 second 0")) << lastShown;
 
-    PressAndRelease(2, TAspen_Form_Main->Shape12);
+    PressAndRelease(2, jig.TAspen_Form_Main->Shape12);
 }
 } // namespace

@@ -6,7 +6,7 @@
 #include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/RunPanel.h"
-#include "app/RunSession.h"
+#include "outcome/RunSession.h"
 #include "app/SaveTestRecord.h"
 #include "app/Station.h"
 #include "records/StationRecords.h"
@@ -48,7 +48,7 @@ bool Until(const std::function<bool()>& cond) {
 }
 
 const TRun& CurrentRun() {
-    return StationRun().Current()->Run();
+    return jig.Run.Current()->Run();
 }
 
 StepResult ResultOf(const QString& step) {
@@ -97,7 +97,7 @@ class RunEndToEnd : public ::testing::Test {
 
     // The step's question is open in the run column; answers it.
     void Answer(const QString& step, bool yes) {
-        TRunPanel* panel = MF_Form_MainForm->RunPanel;
+        TRunPanel* panel = jig.MF_Form_MainForm->RunPanel;
         const auto row = [&]() -> const TRunPanel::TQuestionRow* {
             for (const TRunPanel::TQuestionRow& r : panel->QuestionRows())
                 if (CurrentRun().steps[static_cast<size_t>(r.step)].name == step) return &r;
@@ -111,7 +111,7 @@ class RunEndToEnd : public ::testing::Test {
     // A scanner types into whatever has the focus: the run puts it on the serial number.
     void ScanSerialNumber(const QString& serial) {
         QWidget* target = QApplication::focusWidget();
-        ASSERT_EQ(target, MF_Form_MainForm->RunPanel->SerialNumber);
+        ASSERT_EQ(target, jig.MF_Form_MainForm->RunPanel->SerialNumber);
         QTest::keyClicks(target, serial);
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_EQ(CurrentRun().serialNumber, serial);
@@ -137,8 +137,8 @@ class RunEndToEnd : public ::testing::Test {
     void SaveAndShow(const QString& serial, const PostgresServer& server, QString* onBench) {
         ScanSerialNumber(serial);
         const QString id = CurrentRun().id;
-        MF_Form_MainForm->SaveTestRecord1->trigger();
-        ASSERT_TRUE(StationRun().IsSaved());
+        jig.MF_Form_MainForm->SaveTestRecord1->trigger();
+        ASSERT_TRUE(jig.Run.IsSaved());
         // The run goes to the line's server on the records' own thread.
         ASSERT_TRUE(Until([] { return StationRecords().Pending() == 0; }))
             << StationRecords().Status().toStdString();
@@ -161,13 +161,13 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     PostgresServer server;
     ASSERT_TRUE(server.Start()) << server.Error();
     StartUnitAndStation("larch", server.Address());
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelLarch; }));
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelLarch; }));
     EXPECT_EQ(CurrentRun().unitVersion, "V2.03");
-    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE");
+    EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE");
 
     std::set<int> cells;
-    for (const TKeyShape& key : TLarch_Form_Main->KeyShapes)
+    for (const TKeyShape& key : jig.TLarch_Form_Main->KeyShapes)
         if (key.cell != 26) cells.insert(key.cell);
     for (int cell : cells)
         PressAndRelease(cell);
@@ -175,7 +175,7 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     ASSERT_TRUE(Until([&] { return AllKeysPassed(); }));
     EXPECT_EQ(ResultOf("Volume knob"), StepResult::Passed);
 
-    TTLarch_Form_Main* larch = TLarch_Form_Main;
+    TTLarch_Form_Main* larch = jig.TLarch_Form_Main;
     larch->TLarch_SpeedBtn_RedLED->click();
     Answer("Red LED", true);
     larch->TLarch_SpeedBtn_GreenLED->click();
@@ -190,16 +190,16 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     Answer("Icons", true);
     larch->TLarch_TrackBar_Contrast->setValue(larch->TLarch_TrackBar_Contrast->value() + 1);
     Answer("Contrast readable", true);
-    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE"); // the EEPROM is left
+    EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE"); // the EEPROM is left
 
     // The keys' echoes leave one transfer at a time; on a busy machine they may still fill the
     // outgoing queue, which would refuse the memory read, as it should.
-    ASSERT_TRUE(Until([] { return MsgQueueUsed() == 0; })) << MsgQueueUsed() << " bytes still queued";
+    ASSERT_TRUE(Until([] { return MsgQueueUsed(jig) == 0; })) << MsgQueueUsed(jig) << " bytes still queued";
     larch->TLarch_Btn_Write->click();
     larch->TLarch_Btn_Read->click();
     ASSERT_TRUE(Until([] { return ResultOf("EEPROM") == StepResult::Passed; }));
     EXPECT_EQ(FindStep(CurrentRun(), "EEPROM")->detail, "read back \"OK\"");
-    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "PASS");
+    EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "PASS");
 
     QString onBench;
     ASSERT_NO_FATAL_FAILURE(SaveAndShow("LR260042", server, &onBench));
@@ -211,8 +211,8 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
     PostgresServer server;
     ASSERT_TRUE(server.Start()) << server.Error();
     StartUnitAndStation("cedar", server.Address());
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelCedar; }));
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelCedar; }));
     EXPECT_EQ(CurrentRun().unitVersion, "V2.3");
 
     for (int key : {5, 7})
@@ -220,10 +220,10 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
     ASSERT_TRUE(
         Until([] { return ResultOf(QString::fromLatin1(CedarKeyName(7)).trimmed()) == StepResult::Passed; }));
     Answer("ON/OFF key", true); // asked as the run starts
-    TCedar_Form_Main->TCedar_CheckBox_CharSet->click();
+    jig.TCedar_Form_Main->TCedar_CheckBox_CharSet->click();
     Answer("Character set", false);
-    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
-    EXPECT_TRUE(MF_Form_MainForm->RunPanel->Verdict->styleSheet().contains("#c81e1e"));
+    EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
+    EXPECT_TRUE(jig.MF_Form_MainForm->RunPanel->Verdict->styleSheet().contains("#c81e1e"));
 
     QString onBench;
     ASSERT_NO_FATAL_FAILURE(SaveAndShow("CD260007", server, &onBench));
@@ -233,22 +233,22 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
 
 TEST_F(RunEndToEnd, BirchAsksAtF1AndF2) {
     StartUnitAndStation("birch");
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelBirch; }));
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelBirch; }));
     ASSERT_TRUE(sim->Send("press 13"));
     Answer("Backlight (F1)", true);
     ASSERT_TRUE(sim->Send("release 13"));
     ASSERT_TRUE(sim->Send("press 14"));
     Answer("All segments (F2)", false);
-    EXPECT_EQ(MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
+    EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "FAIL");
 }
 
 TEST_F(RunEndToEnd, AspenRunIsStartedByHandAndAsksAtPushToTalk) {
     StartUnitAndStation("aspen");
-    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
-    ASSERT_EQ(StationRun().Model(), ModelAspen);
+    jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    ASSERT_EQ(jig.Run.Model(), ModelAspen);
     EXPECT_EQ(CurrentRun().unitVersion, "");
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
     ASSERT_TRUE(sim->Send("press 2")); // push-to-talk
     Answer("Push-to-talk digit", true);
     ASSERT_TRUE(sim->Send("release 2"));
@@ -257,23 +257,23 @@ TEST_F(RunEndToEnd, AspenRunIsStartedByHandAndAsksAtPushToTalk) {
 
 TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
     StartUnitAndStation("larch");
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return StationRun().Model() == ModelLarch; }));
-    TLarch_Form_Main->TLarch_SpeedBtn_RedLED->click();
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelLarch; }));
+    jig.TLarch_Form_Main->TLarch_SpeedBtn_RedLED->click();
     Answer("Red LED", true);
     // A click on a panel button takes the focus; Alt+N gives it back to the serial number.
-    QTest::mouseClick(TLarch_Form_Main->TLarch_Btn_Write, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), TLarch_Form_Main->TLarch_Btn_Write);
+    QTest::mouseClick(jig.TLarch_Form_Main->TLarch_Btn_Write, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), jig.TLarch_Form_Main->TLarch_Btn_Write);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     ScanSerialNumber("LR000001");
     const QString first = CurrentRun().id;
 
     ASSERT_TRUE(sim->Send("identity"));
     ASSERT_TRUE(Until([&] { return CurrentRun().id != first; }));
-    EXPECT_FALSE(StationRun().Current()->HasResults());
+    EXPECT_FALSE(jig.Run.Current()->HasResults());
     EXPECT_EQ(CurrentRun().serialNumber, "");
-    EXPECT_EQ(MF_Form_MainForm->RunPanel->SerialNumber->text(), "");
-    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->currentMessage().contains("was not saved"))
-        << MF_Form_MainForm->MF_StatusBar->currentMessage().toStdString();
+    EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->SerialNumber->text(), "");
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_StatusBar->currentMessage().contains("was not saved"))
+        << jig.MF_Form_MainForm->MF_StatusBar->currentMessage().toStdString();
 }
 } // namespace

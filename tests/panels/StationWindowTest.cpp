@@ -30,16 +30,16 @@ class StationWindowTest : public ::testing::Test {
     void Identity(uint8_t type, uint8_t major, uint8_t minor) {
         const uint8_t frame[] = {13, 0x04, 0x01, 0x01, 0x00, 0, 181, 0, 0, 0, 3, type, major, minor};
         for (size_t i = 0; i < sizeof frame; ++i)
-            ComLvl2.MsgRxBuffer[i] = frame[i];
-        MsgDispatch();
-        TakeCommands();
+            jig.ComLvl2.MsgRxBuffer[i] = frame[i];
+        MsgDispatch(jig);
+        TakeCommands(jig);
     }
     static QWidget* Front() {
-        QMdiSubWindow* sub = MF_Form_MainForm->MdiArea()->activeSubWindow();
+        QMdiSubWindow* sub = jig.MF_Form_MainForm->MdiArea()->activeSubWindow();
         return sub ? sub->widget() : nullptr;
     }
     static std::vector<bool> ButtonsDown() {
-        const TMF_Form_MainForm* m = MF_Form_MainForm;
+        const TMF_Form_MainForm* m = jig.MF_Form_MainForm;
         return {m->MF_SpeedBtn_Aspen->isChecked(), m->MF_SpeedBtn_Birch->isChecked(),
                 m->MF_SpeedBtn_Cedar->isChecked(), m->MF_SpeedBtn_Larch->isChecked()};
     }
@@ -47,30 +47,30 @@ class StationWindowTest : public ::testing::Test {
 } // namespace
 
 TEST_F(StationWindowTest, IdentityReportSetsTheModelButtonDownAndBringsItsPanelForward) {
-    ASSERT_EQ(Front(), TLarch_Form_Main);
+    ASSERT_EQ(Front(), jig.TLarch_Form_Main);
     Identity(2, 1, 5);
-    EXPECT_EQ(Dat.SelectedModel, ModelCedar);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
     EXPECT_EQ(ButtonsDown(), (std::vector<bool>{false, false, true, false}));
-    EXPECT_EQ(Front(), TCedar_Form_Main);
-    EXPECT_TRUE(TCedar_Form_Main->parentWidget()->isMaximized());
+    EXPECT_EQ(Front(), jig.TCedar_Form_Main);
+    EXPECT_TRUE(jig.TCedar_Form_Main->parentWidget()->isMaximized());
 
     Identity(5, 1, 0);
     EXPECT_EQ(ButtonsDown(), (std::vector<bool>{false, true, false, false}));
-    EXPECT_EQ(Front(), TBirch_Form_Main);
+    EXPECT_EQ(Front(), jig.TBirch_Form_Main);
 
     Identity(3, 2, 3);
     EXPECT_EQ(ButtonsDown(), (std::vector<bool>{false, false, false, true}));
-    EXPECT_EQ(Front(), TLarch_Form_Main);
+    EXPECT_EQ(Front(), jig.TLarch_Form_Main);
 
     Identity(7, 0, 0);
-    EXPECT_EQ(Dat.SelectedModel, ModelLarch);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelLarch);
     EXPECT_EQ(ButtonsDown(), (std::vector<bool>{false, false, false, true}));
-    EXPECT_EQ(Rxfunc.LarchVersionNumber, 0);
+    EXPECT_EQ(jig.Rxfunc.LarchVersionNumber, 0);
 }
 
 TEST_F(StationWindowTest, UnlistedUnitWithNoModelChosenSetsNoButtonDown) {
     Identity(1, 0, 0);
-    EXPECT_EQ(Dat.SelectedModel, ModelNone);
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelNone);
     EXPECT_EQ(ButtonsDown(), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(Front(), TLarch_Form_Main);
+    EXPECT_EQ(Front(), jig.TLarch_Form_Main);
 }

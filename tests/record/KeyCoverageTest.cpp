@@ -19,16 +19,16 @@ const uint8_t LarchCells[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12
 using KeyCoverageTest = StationTest;
 
 TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
-    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
     struct Case {
         TKeyCoverageLabel* label;
         const char* text;
     };
     const Case cases[] = {
-        {TAspen_Form_Main->KeyCoverage, "Keys 0 of 6 \u2014 still: Select, Down, Up, On/Off, PTT, Cradle"},
-        {TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
-        {TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
-        {TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
+        {jig.TAspen_Form_Main->KeyCoverage, "Keys 0 of 6 \u2014 still: Select, Down, Up, On/Off, PTT, Cradle"},
+        {jig.TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
+        {jig.TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
+        {jig.TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
         EXPECT_FALSE(c.label->Complete());
@@ -37,30 +37,30 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
             EXPECT_FALSE(shape->geometry().intersects(c.label->geometry())) << c.text;
     }
     // Inside the front panel as the main window shows it.
-    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
-    EXPECT_TRUE(TLarch_Form_Main->rect().contains(TLarch_Form_Main->KeyCoverage->geometry()));
+    jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    EXPECT_TRUE(jig.TLarch_Form_Main->rect().contains(jig.TLarch_Form_Main->KeyCoverage->geometry()));
 
     // Cell 13 is a Birch key (F1) and a Larch key: both panels follow the one table.
     PressAndRelease(RxBirchKeyReport, {13});
-    EXPECT_EQ(TBirch_Form_Main->KeyCoverage->text(), "Keys 1 of 11");
-    EXPECT_EQ(TLarch_Form_Main->KeyCoverage->text(), "Keys 1 of 27");
-    EXPECT_TRUE(TAspen_Form_Main->KeyCoverage->text().startsWith("Keys 0 of 6 \u2014 still: "));
+    EXPECT_EQ(jig.TBirch_Form_Main->KeyCoverage->text(), "Keys 1 of 11");
+    EXPECT_EQ(jig.TLarch_Form_Main->KeyCoverage->text(), "Keys 1 of 27");
+    EXPECT_TRUE(jig.TAspen_Form_Main->KeyCoverage->text().startsWith("Keys 0 of 6 \u2014 still: "));
 }
 
 TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
-    TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
+    TKeyCoverageLabel* label = jig.TLarch_Form_Main->KeyCoverage;
     LarchKey(5, 0);
     EXPECT_EQ(label->text(), "Keys 0 of 27"); // pressed, not yet released
     LarchKey(5, 1);
     EXPECT_EQ(label->text(), "Keys 1 of 27");
     const uint8_t volume[] = {100};
-    RxVolumeReport(volume); // the volume knob counts as seen working
+    RxVolumeReport(jig, volume); // the volume knob counts as seen working
     EXPECT_EQ(label->text(), "Keys 2 of 27");
 
-    MF_Form_MainForm->MF_SpeedButton_Clear->click();
+    jig.MF_Form_MainForm->MF_SpeedButton_Clear->click();
     EXPECT_EQ(label->text(), "Keys 0 of 27");
     // The shapes show the cleared table at once.
-    EXPECT_EQ(TLarch_Form_Main->Shape15->brushColor(), clWhite);
+    EXPECT_EQ(jig.TLarch_Form_Main->Shape15->brushColor(), clWhite);
 
     LarchKey(5, 1);
     EXPECT_EQ(label->text(), "Keys 1 of 27");
@@ -69,7 +69,7 @@ TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
 }
 
 TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
-    TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
+    TKeyCoverageLabel* label = jig.TLarch_Form_Main->KeyCoverage;
     for (uint8_t cell : LarchCells)
         if (cell != 26) PressAndRelease(RxLarchKeyReport, {cell});
     EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
@@ -90,7 +90,7 @@ TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
 
 // The names of the keys still to press appear once six or fewer remain, in the label's place.
 TEST_F(KeyCoverageTest, NamesTheLastSixKeysStillToPress) {
-    TKeyCoverageLabel* label = TLarch_Form_Main->KeyCoverage;
+    TKeyCoverageLabel* label = jig.TLarch_Form_Main->KeyCoverage;
     const QRect corner = label->geometry();
     // Every Larch key but the last seven: counted, not named.
     for (uint8_t cell : LarchCells)
@@ -105,5 +105,5 @@ TEST_F(KeyCoverageTest, NamesTheLastSixKeysStillToPress) {
     // The text is whole, the label keeps its top right corner and stays inside the panel.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(names));
     EXPECT_EQ(label->geometry().topRight(), corner.topRight());
-    EXPECT_TRUE(TLarch_Form_Main->rect().contains(label->geometry()));
+    EXPECT_TRUE(jig.TLarch_Form_Main->rect().contains(label->geometry()));
 }

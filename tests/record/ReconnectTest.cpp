@@ -19,20 +19,20 @@ namespace {
 
 class ReconnectTest : public StationTest {
   protected:
-    StationBridge& Bridge() { return dynamic_cast<StationBridge&>(Upcalls()); }
+    StationBridge& Bridge() { return dynamic_cast<StationBridge&>(jig.Upcalls()); }
     QtSerialPortComponent& Port() {
-        return dynamic_cast<QtSerialPortComponent&>(*COM_LVL0_Serial->ApdComPort1);
+        return dynamic_cast<QtSerialPortComponent&>(*jig.COM_LVL0_Serial->ApdComPort1);
     }
 
     // The cable of line pulled while the link runs.
     void Pull(PtyPair& line) {
         line.CloseMaster();
         line.CloseSlave();
-        ASSERT_TRUE(WaitFor([] { return !SerialPortIsOpen(); }));
+        ASSERT_TRUE(WaitFor([] { return !SerialPortIsOpen(jig); }));
         ASSERT_TRUE(WaitFor([&] { return Bridge().LostPortBox().Shown(); }));
     }
     void StartAndPull() {
-        MF_Form_MainForm->MF_SpeedButton_Start->click();
+        jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
         ASSERT_TRUE(WaitFor([&] { return pty.Drain().contains(LinkRequestOnLine()); }));
         Pull(pty);
     }
@@ -52,8 +52,8 @@ TEST_F(ReconnectTest, PortOpensAgainByItselfAndTheBoxGoesEachTime) {
                              "again as soon as it leads to a new one")
                   .arg(pty.slavePath));
     EXPECT_TRUE(lines[1].startsWith("The system reported: ")) << lines[1].toStdString();
-    EXPECT_EQ(MF_Form_MainForm->MF_StatusBar->currentMessage(), lines[0]);
-    EXPECT_EQ(MON_Form_Monitor->MON_Label_LinkState->text(), QString::fromLatin1(PortLostLinkText));
+    EXPECT_EQ(jig.MF_Form_MainForm->MF_StatusBar->currentMessage(), lines[0]);
+    EXPECT_EQ(jig.MON_Form_Monitor->MON_Label_LinkState->text(), QString::fromLatin1(PortLostLinkText));
     EXPECT_TRUE(Bridge().Reconnecting());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, Bridge().LostPortBox().Text());
@@ -66,11 +66,11 @@ TEST_F(ReconnectTest, PortOpensAgainByItselfAndTheBoxGoesEachTime) {
         PtyPair& back = *cables.back();
         dir.Link(1, back.slavePath);
         ASSERT_TRUE(WaitFor([&] { return back.Drain().contains(LinkRequestOnLine()); }));
-        EXPECT_TRUE(SerialPortIsOpen());
+        EXPECT_TRUE(SerialPortIsOpen(jig));
         EXPECT_FALSE(Bridge().Reconnecting());
-        EXPECT_EQ(ComLvl1.LinkState, LinkLostReset);
+        EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset);
         EXPECT_FALSE(Bridge().LostPortBox().Shown()) << "the box goes once the port is open again";
-        EXPECT_EQ(MF_Form_MainForm->MF_StatusBar->currentMessage(), QString::fromLatin1(PortBackStatusText));
+        EXPECT_EQ(jig.MF_Form_MainForm->MF_StatusBar->currentMessage(), QString::fromLatin1(PortBackStatusText));
         EXPECT_EQ(Bridge().LostPortBox().Opened(), loss) << "one box for each loss";
         Pull(back);
     }
@@ -81,12 +81,12 @@ TEST_F(ReconnectTest, PortOpensAgainByItselfAndTheBoxGoesEachTime) {
 TEST_F(ReconnectTest, StopEndsTheAttemptsAndTheBox) {
     StartAndPull();
     ASSERT_TRUE(Bridge().Reconnecting());
-    MON_Form_Monitor->MON_Btn_StopClick();
+    jig.MON_Form_Monitor->MON_Btn_StopClick();
     ASSERT_TRUE(WaitFor([&] { return !Bridge().Reconnecting(); }));
     EXPECT_FALSE(Bridge().LostPortBox().Shown());
     PtyPair back;
     dir.Link(1, back.slavePath);
-    EXPECT_FALSE(SerialPortIsOpen());
+    EXPECT_FALSE(SerialPortIsOpen(jig));
 }
 
 // The simulator removes its COM1 when it quits: the name leads nowhere, and the station waits
@@ -96,7 +96,7 @@ TEST_F(ReconnectTest, LinkThatIsGoneIsWaitedForAndNothingElseIsOpened) {
     const QString lostDevice = Port().DevicePath();
     ASSERT_TRUE(QFile::remove(dir.Path("COM1")));
     LetAttemptsPass();
-    EXPECT_FALSE(SerialPortIsOpen());
+    EXPECT_FALSE(SerialPortIsOpen(jig));
     EXPECT_EQ(Port().DevicePath(), lostDevice) << "no other device was tried";
     // Nor does the link request that the link timers keep sending open anything.
     EXPECT_TRUE(Bridge().Reconnecting());
@@ -119,7 +119,7 @@ TEST_F(ReconnectTest, PseudoTerminalNumberTakenAgainIsNotOpened) {
     PtyPair& stranger = *others.back();
 
     LetAttemptsPass();
-    EXPECT_FALSE(SerialPortIsOpen());
+    EXPECT_FALSE(SerialPortIsOpen(jig));
     EXPECT_TRUE(stranger.Drain().isEmpty());
 
     // A new link to a new device is followed.

@@ -7,12 +7,12 @@
 
 inline void Identity(uint8_t unitType, uint8_t major, uint8_t minor) {
     const uint8_t params[] = {unitType, major, minor};
-    RxIdentityReport(params);
+    RxIdentityReport(jig, params);
 }
 
 inline void LarchKey(uint8_t key, uint8_t state) {
     const uint8_t params[] = {key, state};
-    RxLarchKeyReport(params);
+    RxLarchKeyReport(jig, params);
 }
 
 inline void PressAndRelease(void (*decoder)(const uint8_t*), std::initializer_list<uint8_t> keys) {
@@ -26,7 +26,7 @@ inline void PressAndRelease(void (*decoder)(const uint8_t*), std::initializer_li
 // A head key frame: the key byte follows the frame's code, bit 7 set while pressed.
 inline void AspenKey(uint8_t code, bool pressed) {
     const uint8_t message[] = {5, static_cast<uint8_t>(code | (pressed ? 0x80 : 0)), 0};
-    RxAspenKeyFrame(message);
+    RxAspenKeyFrame(jig, message);
 }
 
 // A memory read result (from the type code on) carrying text.
@@ -38,5 +38,5 @@ inline void ReadResult(const char* text) {
         ++n;
     }
     message[4] = static_cast<uint8_t>(n);
-    RxReadResult(message);
+    RxReadResult(jig, message);
 }

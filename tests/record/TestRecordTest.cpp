@@ -5,7 +5,7 @@
 #include "StationFixture.h"
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
-#include "app/RunSession.h"
+#include "outcome/RunSession.h"
 #include "app/SaveTestRecord.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
@@ -67,7 +67,7 @@ class TestRecordTest : public StationTest {
     }
     ~TestRecordTest() override { SetTestRecordPrompts({}); }
 
-    void Save() { MF_Form_MainForm->SaveTestRecord1->trigger(); }
+    void Save() { jig.MF_Form_MainForm->SaveTestRecord1->trigger(); }
 
     QStringList RecordFiles() const { return QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name); }
     QString Csv() const { return QString::fromUtf8(ReadFile(QDir(folder).filePath(TestRecordCsvFileName))); }
@@ -92,15 +92,15 @@ class TestRecordTest : public StationTest {
 } // namespace
 
 TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
-    ComLvl1.Stats.FullLinkResets = 3; // Start and two earlier units
+    jig.ComLvl1.Stats.FullLinkResets = 3; // Start and two earlier units
     Identity(3, 2, 3);
     PressAndRelease(RxLarchKeyReport, {5, 13});
     LarchKey(14, 0); // held
-    TLarch_Form_Main->TLarch_Btn_Write->click();
-    TLarch_Form_Main->TLarch_Btn_Read->click();
+    jig.TLarch_Form_Main->TLarch_Btn_Write->click();
+    jig.TLarch_Form_Main->TLarch_Btn_Read->click();
     ReadResult("OK");
-    ComLvl1.Stats.FullLinkResets += 2;
-    ComLvl1.Stats.TransfersLost += 1;
+    jig.ComLvl1.Stats.FullLinkResets += 2;
+    jig.ComLvl1.Stats.TransfersLost += 1;
 
     Save();
 
@@ -135,7 +135,7 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     EXPECT_TRUE(csv[1].contains(",SN-0042," VELMAR_TEST_VERSION ",Larch,V2.03,2,27,"))
         << csv[1].toStdString();
     EXPECT_TRUE(csv[1].endsWith(",\"passed (read back \"\"OK\"\")\",2," + file)) << csv[1].toStdString();
-    EXPECT_TRUE(MF_Form_MainForm->MF_StatusBar->currentMessage().contains(file));
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_StatusBar->currentMessage().contains(file));
     EXPECT_TRUE(boxes.empty());
 
     // The run beside it, and the same run in the bench's database.
@@ -157,7 +157,7 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
 }
 
 TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
-    MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
     AspenKey(2, true); // push-to-talk, cell 21
     AspenKey(2, false);
     AspenKey(5, true); // cradle, cell 22, still down
@@ -252,7 +252,7 @@ TEST_F(TestRecordTest, SavingNeedsARunAndASerialNumberOfTheLine) {
     EXPECT_EQ(serialAsked, 4 * 3); // asked again until it gives up
     EXPECT_EQ(boxes.size(), 5u);
     EXPECT_TRUE(RecordFiles().isEmpty());
-    EXPECT_FALSE(StationRun().IsSaved());
+    EXPECT_FALSE(jig.Run.IsSaved());
 
     // A pattern of the line's own.
     TRecordsSettings settings;
@@ -281,26 +281,26 @@ TEST_F(TestRecordTest, DecliningToSaveAnIncompleteRunWritesNothing) {
 
 TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
     Identity(2, 2, 3);
-    for (const TKeyShape& key : TCedar_Form_Main->KeyShapes) {
+    for (const TKeyShape& key : jig.TCedar_Form_Main->KeyShapes) {
         const uint8_t cell = static_cast<uint8_t>(key.cell);
         PressAndRelease(RxCedarKeyReport, {cell});
     }
-    ASSERT_EQ(StationRun().Current()->Run().model, "Cedar");
+    ASSERT_EQ(jig.Run.Current()->Run().model, "Cedar");
 
     // Cancel keeps the Cedar's run and its panel.
-    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
     ASSERT_EQ(unsavedQuestions.size(), 1);
     EXPECT_TRUE(unsavedQuestions[0].contains("Cedar"));
-    EXPECT_EQ(Dat.SelectedModel, ModelCedar);
-    EXPECT_TRUE(MF_Form_MainForm->MF_SpeedBtn_Cedar->isChecked());
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Cedar->isChecked());
 
     unsavedChoice = UnsavedRunChoice::Discard;
-    MF_Form_MainForm->MF_SpeedBtn_Larch->click();
-    EXPECT_EQ(Dat.SelectedModel, ModelLarch);
-    const TRun& run = StationRun().Current()->Run();
+    jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    EXPECT_EQ(jig.Dat.SelectedModel, ModelLarch);
+    const TRun& run = jig.Run.Current()->Run();
     EXPECT_EQ(run.model, "Larch");
     EXPECT_EQ(run.unitVersion, "");
-    EXPECT_FALSE(StationRun().Current()->HasResults());
+    EXPECT_FALSE(jig.Run.Current()->HasResults());
 
     Save();
     ASSERT_EQ(RecordFiles().size(), 1);
@@ -312,23 +312,23 @@ TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
 }
 
 TEST_F(TestRecordTest, ExitWithAnUnsavedRunAsksToSaveDiscardOrCancel) {
-    EXPECT_TRUE(SettleUnsavedRun(MF_Form_MainForm)); // no run: nothing to ask
+    EXPECT_TRUE(SettleUnsavedRun(jig.MF_Form_MainForm)); // no run: nothing to ask
     Identity(3, 2, 3);
-    EXPECT_TRUE(SettleUnsavedRun(MF_Form_MainForm)); // a run with no result yet: nothing to lose
+    EXPECT_TRUE(SettleUnsavedRun(jig.MF_Form_MainForm)); // a run with no result yet: nothing to lose
     EXPECT_TRUE(unsavedQuestions.isEmpty());
 
     PressAndRelease(RxLarchKeyReport, {5});
     unsavedChoice = UnsavedRunChoice::Cancel;
-    EXPECT_FALSE(MF_Form_MainForm->close());
+    EXPECT_FALSE(jig.MF_Form_MainForm->close());
     EXPECT_EQ(unsavedQuestions.size(), 1);
-    EXPECT_TRUE(StationRun().HasUnsavedResults());
+    EXPECT_TRUE(jig.Run.HasUnsavedResults());
 
     unsavedChoice = UnsavedRunChoice::Save;
-    MF_Form_MainForm->Exit1->trigger();
+    jig.MF_Form_MainForm->Exit1->trigger();
     EXPECT_EQ(unsavedQuestions.size(), 2);
-    EXPECT_TRUE(StationRun().IsSaved());
+    EXPECT_TRUE(jig.Run.IsSaved());
     EXPECT_EQ(RecordFiles().size(), 1);
-    EXPECT_FALSE(StationRun().HasUnsavedResults());
+    EXPECT_FALSE(jig.Run.HasUnsavedResults());
 }
 
 TEST(TestRecordText, SerialNumberIsQuotedInTheCsvAndMadeSafeInTheFileName) {

@@ -66,7 +66,7 @@ class TraceFileTest : public StationTest {
 
     QString SaveTo(const QString& path) {
         SetTraceLogFileChooser([path](QWidget*) { return path; });
-        MON_Form_Monitor->MON_Btn_Save->click();
+        jig.MON_Form_Monitor->MON_Btn_Save->click();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
@@ -75,16 +75,16 @@ class TraceFileTest : public StationTest {
 
 TEST_F(TraceFileTest, SavesEveryLineWithTimeAndDirectionBeyondTheListsTwoHundred) {
     // The station's link request, and the same request from the unit's side.
-    MF_Form_MainForm->MF_SpeedButton_Start->click();
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
     ASSERT_TRUE(WaitFor([&] { return pty.Drain().contains(LinkRequestOnLine()); }));
     pty.Write(LinkRequestOnLine());
-    TraceLog& log = MON_Form_Monitor->TraceLogLines();
+    TraceLog& log = jig.MON_Form_Monitor->TraceLogLines();
     ASSERT_TRUE(WaitFor([&] {
         for (int i = 0; i < log.Count(); ++i)
             if (log.Entry(i).direction == TraceDirection::Received) return true;
         return false;
     }));
-    COM_LVL0_Serial->ApdComPort1->Close();
+    jig.COM_LVL0_Serial->ApdComPort1->Close();
 
     const QStringList lines = SaveTo(dir.Path("trace.txt")).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), log.Count());
@@ -97,8 +97,8 @@ TEST_F(TraceFileTest, SavesEveryLineWithTimeAndDirectionBeyondTheListsTwoHundred
     // Far more than the list shows; the monitor's Clear empties only the list.
     for (int i = 0; i < 300; ++i)
         MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
-    MON_Form_Monitor->MON_Btn_Clear->click();
-    EXPECT_EQ(MON_Form_Monitor->TraceLines()->rowCount(), 0);
+    jig.MON_Form_Monitor->MON_Btn_Clear->click();
+    EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->rowCount(), 0);
     EXPECT_EQ(SaveTo(dir.Path("trace2.txt")).count('\n'), lines.size() + 300);
     EXPECT_TRUE(boxes.empty());
 }
@@ -112,6 +112,6 @@ TEST_F(TraceFileTest, FileThatCannotBeWrittenGetsAMessage) {
 
     // Cancelling the file dialog writes nothing and says nothing.
     SetTraceLogFileChooser([](QWidget*) { return QString(); });
-    MON_Form_Monitor->MON_Btn_Save->click();
+    jig.MON_Form_Monitor->MON_Btn_Save->click();
     EXPECT_EQ(boxes.size(), 1u);
 }

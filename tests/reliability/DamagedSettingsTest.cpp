@@ -53,9 +53,9 @@ TEST(DamagedSettings, EveryLengthUpTo64StartsWithItsPortAndKeepsTheReservedBytes
 
         RestoreStationStartState();
         CreateStation();
-        EXPECT_EQ(COM_LVL0_Serial->ApdComPort1->ComNumber(), static_cast<uint16_t>((index & 0xFFFF) + 1));
-        EXPECT_FALSE(SerialPortIsOpen());
-        MF_Form_MainForm->Exit1->trigger();
+        EXPECT_EQ(jig.COM_LVL0_Serial->ApdComPort1->ComNumber(), static_cast<uint16_t>((index & 0xFFFF) + 1));
+        EXPECT_FALSE(SerialPortIsOpen(jig));
+        jig.MF_Form_MainForm->Exit1->trigger();
         DestroyStation();
 
         QFile saved(path);

@@ -4,6 +4,7 @@
 // A message whose bytes do not match the layout of its type shows as Raw(...) and fails the
 // comparison.
 #include "messages/Com_lvl2.h"
+#include "messages/StackJig.h"
 
 #include <cstdio>
 #include <string>
@@ -78,10 +79,10 @@ inline std::string CommandText(const uint8_t* m) {
 }
 
 // Takes every queued command, oldest first.
-inline std::vector<std::string> TakeCommands() {
+inline std::vector<std::string> TakeCommands(TStackJig& jig) {
     std::vector<std::string> out;
     uint8_t m[256];
-    while (MsgQueueTake(m))
+    while (MsgQueueTake(jig, m))
         out.push_back(CommandText(m));
     return out;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// The serial data module and the link over a fake port and fake clock, with their
-// program-start state restored, and a recorder of every call they make up to the windows. The
-// frames and the link alone: nothing of the message layer is linked or installed.
+// A jig whose serial data module runs over a fake port and fake clock, and a recorder of every
+// call the stack makes up to the windows.
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
-#include "comms/LinkTable.h"
+#include "comms/LinkJig.h"
 #include "comms/StationUpcalls.h"
 
 #include <functional>
@@ -29,20 +28,16 @@ class RecordingUpcalls : public StationUpcalls {
     int wrongComPortMessages = 0;
 };
 
-inline void RestoreCommsStartState() {
-    ComLvl00 = TComLvl00State{};
-    ComLvl1 = TComLvl1State{};
-    InstallLinkTable(nullptr);
-}
-
-class CommsFixture {
+// A fresh jig of the given kind (its program-start state) whose serial data module runs over a
+// fake port and three fake timers on a fake clock, with a recorder of every call the stack makes
+// up to the windows. The kind of jig says how much of the station is there: TLinkJig the frames
+// and the link alone, TJig the whole stack with the decoders and the run.
+template <typename Jig> class CommsFixtureOf {
   public:
     // Makes the port the module owns: the bare fake unless a test puts something on the line.
     using PortMaker = std::function<std::unique_ptr<FakeSerialPort>(FakeClock&)>;
 
-    // restore brings the program-wide state back to its start before the module is made.
-    explicit CommsFixture(void (*restore)() = RestoreCommsStartState, const PortMaker& makePort = BareFake) {
-        restore();
+    explicit CommsFixtureOf(const PortMaker& makePort = BareFake) {
         auto p = makePort(clock);
         auto t0 = std::make_unique<FakeTimer>(clock);
         auto t1 = std::make_unique<FakeTimer>(clock);
@@ -51,27 +46,28 @@ class CommsFixture {
         timers[0] = t0.get();
         timers[1] = t1.get();
         timers[2] = t2.get();
-        module =
-            std::make_unique<TCOM_LVL0_Serial>(std::move(p), std::move(t0), std::move(t1), std::move(t2));
-        COM_LVL0_Serial = module.get();
-        InstallUpcalls(&upcalls);
+        jig.MakeSerialModule(std::move(p), std::move(t0), std::move(t1), std::move(t2));
+        jig.InstallUpcalls(&upcalls);
     }
-    ~CommsFixture() {
-        InstallUpcalls(nullptr);
-        COM_LVL0_Serial = nullptr;
+    ~CommsFixtureOf() {
+        jig.InstallUpcalls(nullptr);
+        jig.COM_LVL0_Serial.reset();
     }
-    CommsFixture(const CommsFixture&) = delete;
-    CommsFixture& operator=(const CommsFixture&) = delete;
+    CommsFixtureOf(const CommsFixtureOf&) = delete;
+    CommsFixtureOf& operator=(const CommsFixtureOf&) = delete;
 
     FakeClock clock;
+    RecordingUpcalls upcalls;
+    Jig jig;
     FakeSerialPort* port = nullptr;
     FakeTimer* timers[3] = {};
-    std::unique_ptr<TCOM_LVL0_Serial> module;
-    RecordingUpcalls upcalls;
 
   private:
     static std::unique_ptr<FakeSerialPort> BareFake(FakeClock&) { return std::make_unique<FakeSerialPort>(); }
 };
+
+// The frames and the link alone: nothing of the message layer is there.
+using CommsFixture = CommsFixtureOf<TLinkJig>;
 
 // "16 10 02" -> bytes
 inline std::vector<uint8_t> Hex(const std::string& text) {

@@ -32,7 +32,7 @@ class FirstPaint : public QObject {
         seen = true;
         std::printf("SHOWN %lld %lld %lld %lld\n", entered, appMade, created, MonotonicNs());
         std::fflush(stdout);
-        QTimer::singleShot(0, [] { MF_Form_MainForm->MF_SpeedButton_Start->click(); });
+        QTimer::singleShot(0, [] { jig.MF_Form_MainForm->MF_SpeedButton_Start->click(); });
         return false;
     }
 };
@@ -48,7 +48,7 @@ int RunStationChild(int argc, char** argv) {
     // The main window is shown inside CreateStation; its first paint comes from the loop.
     CreateStation();
     watch.created = MonotonicNs();
-    MF_Form_MainForm->installEventFilter(&watch);
+    jig.MF_Form_MainForm->installEventFilter(&watch);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&input] {

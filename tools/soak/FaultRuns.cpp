@@ -47,7 +47,7 @@ PulledCableResult RunPulledCable(int cpuWindowMs) {
     // the station's attempts to open COM1 again must not reach another program's pty.
     station.Link(1, station.Path(QStringLiteral("unplugged")));
     station.KillSimulator();
-    r.portClosed = WaitFor([] { return !SerialPortIsOpen(); }, 5000);
+    r.portClosed = WaitFor([] { return !SerialPortIsOpen(jig); }, 5000);
     WaitFor([&] { return station.bridge.portLostNotices > 0; }, 5000);
 
     const uint64_t cpuBefore = SoakStation::CpuMicroseconds();
@@ -84,7 +84,7 @@ LineNoiseResult RunLineNoise(int noiseSeconds) {
     if (!station.KeyRoundTrip(BirchKeyHook)) return r.error = "no key echo before the noise", r;
     r.residentKiB.push_back(SoakStation::ResidentKiB());
     const uint64_t beepsBefore = station.bridge.beeps;
-    const TComLvl00Stats before = ComLvl00.Stats;
+    const TComLvl00Stats before = jig.ComLvl00.Stats;
 
     relay->SetNoise(true);
     QElapsedTimer clock;
@@ -98,7 +98,7 @@ LineNoiseResult RunLineNoise(int noiseSeconds) {
     relay->SetNoise(false);
     r.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     r.noiseBytes = relay->NoiseBytes();
-    r.stillRunning = turns > 0 && SerialPortIsOpen();
+    r.stillRunning = turns > 0 && SerialPortIsOpen(jig);
 
     QElapsedTimer recovery;
     recovery.start();
@@ -109,10 +109,10 @@ LineNoiseResult RunLineNoise(int noiseSeconds) {
     r.recoverySeconds = static_cast<double>(recovery.elapsed()) / 1000.0;
     r.residentKiB.push_back(SoakStation::ResidentKiB());
     r.beeps = station.bridge.beeps - beepsBefore;
-    r.badFrameCheck = ComLvl00.Stats.BadFrameCheck - before.BadFrameCheck;
-    r.badAfterDle = ComLvl00.Stats.BadByteAfterDle - before.BadByteAfterDle;
-    r.overlong = ComLvl00.Stats.OverlongFrame - before.OverlongFrame;
-    r.ringFull = ComLvl00.Stats.RingFull - before.RingFull;
+    r.badFrameCheck = jig.ComLvl00.Stats.BadFrameCheck - before.BadFrameCheck;
+    r.badAfterDle = jig.ComLvl00.Stats.BadByteAfterDle - before.BadByteAfterDle;
+    r.overlong = jig.ComLvl00.Stats.OverlongFrame - before.OverlongFrame;
+    r.ringFull = jig.ComLvl00.Stats.RingFull - before.RingFull;
     station.DestroyStation();
     return r;
 }

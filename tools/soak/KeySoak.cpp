@@ -89,7 +89,7 @@ void DeliverHeadFrame(const uint8_t* bytes, int length) {
 void TransmitReady() {
     messageLayer->TransmitReady();
 }
-bool MessagesWaiting() {
+bool MessagesWaiting(TStackJig& jig) {
     return messageLayer->MessagesWaiting();
 }
 constexpr TLinkTable FollowedLinkTable = {DeliverTransfer, DeliverHeadFrame, TransmitReady,
@@ -99,10 +99,10 @@ constexpr TLinkTable FollowedLinkTable = {DeliverTransfer, DeliverHeadFrame, Tra
 std::function<void(const uint8_t*)> birchReportSeen;
 void SeeBirchKeyReport(const uint8_t* params) {
     if (birchReportSeen) birchReportSeen(params);
-    const int usedBefore = MsgQueueUsed();
+    const int usedBefore = MsgQueueUsed(jig);
     if (trail) trail->ReachedStation(params[0], params[1] != 0 ? 1 : 0);
-    RxBirchKeyReport(params);
-    if (trail) trail->Queued(MsgQueueUsed() > usedBefore);
+    RxBirchKeyReport(jig, params);
+    if (trail) trail->Queued(MsgQueueUsed(jig) > usedBefore);
 }
 constexpr TMsgDecoders WatchedDecoders = {RxVolumeReport,    RxIdentityReport, RxReadResult,
                                           SeeBirchKeyReport, RxCedarKeyReport, RxLarchKeyReport,
@@ -141,7 +141,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     station.CreateStation();
     birchReportSeen = [&](const uint8_t* params) { ledger.ReachedStation(EchoOf(params)); };
     MsgInstallDecoders(&WatchedDecoders);
-    messageLayer = &LinkUp();
+    messageLayer = &jig.LinkUp();
     InstallLinkTable(&FollowedLinkTable);
     trailBeeps = &station.bridge.beeps;
     if (!station.StartAndWaitForLink()) {
@@ -154,9 +154,9 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     trail = &exact;
     station.bridge.onMessageLost = [&] { exact.GivenUp(station.bridge.beeps); };
     const uint64_t beepsBefore = station.bridge.beeps;
-    const uint64_t resetsBefore = ComLvl1.Stats.FullLinkResets;
-    const uint64_t transfersLostBefore = ComLvl1.Stats.TransfersLost;
-    const TComLvl1Stats statsBefore = ComLvl1.Stats;
+    const uint64_t resetsBefore = jig.ComLvl1.Stats.FullLinkResets;
+    const uint64_t transfersLostBefore = jig.ComLvl1.Stats.TransfersLost;
+    const TComLvl1Stats statsBefore = jig.ComLvl1.Stats;
     const uint64_t lostNoticesBefore = station.bridge.lostNotices;
     result.residentStartKiB = SoakStation::ResidentKiB();
 
@@ -207,8 +207,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         // while the station's link is up with nothing left to send (at high loss a set-up may
         // still hold echoes back after 10 s), or at the latest two minutes after it.
         if (sent == target && !lastSent.isValid()) lastSent.start();
-        const bool idle = ComLvl1.LinkState == LinkEstablished && MsgQueueEmpty() &&
-                          ComLvl1.NextSendSeq == ComLvl1.LastAckSeq;
+        const bool idle = jig.ComLvl1.LinkState == LinkEstablished && MsgQueueEmpty(jig) &&
+                          jig.ComLvl1.NextSendSeq == jig.ComLvl1.LastAckSeq;
         if (sent == target &&
             (ledger.Waiting() == 0 || (sinceEcho.elapsed() > 10000 && idle) || lastSent.elapsed() > 120000))
             loop.quit();
@@ -218,7 +218,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     pump.stop();
 
     ledger.Finish(station.bridge.beeps);
-    exact.Finish(station.bridge.beeps, ComLvl1.NextSendSeq == ComLvl1.LastAckSeq);
+    exact.Finish(station.bridge.beeps, jig.ComLvl1.NextSendSeq == jig.ComLvl1.LastAckSeq);
     trail = nullptr;
     station.bridge.onMessageLost = nullptr;
     InstallLinkTable(messageLayer);
@@ -232,10 +232,10 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.unheardLosses = exact.UnheardLosses();
     result.waitingAtEnd = exact.StillAtStation();
     result.beeps = station.bridge.beeps - beepsBefore;
-    result.fullLinkResets = ComLvl1.Stats.FullLinkResets - resetsBefore;
-    result.transfersLost = ComLvl1.Stats.TransfersLost - transfersLostBefore;
-    result.creditStalls = ComLvl1.Stats.CreditStalls - statsBefore.CreditStalls;
-    result.setUpRestarts = ComLvl1.Stats.SetUpRestarts - statsBefore.SetUpRestarts;
+    result.fullLinkResets = jig.ComLvl1.Stats.FullLinkResets - resetsBefore;
+    result.transfersLost = jig.ComLvl1.Stats.TransfersLost - transfersLostBefore;
+    result.creditStalls = jig.ComLvl1.Stats.CreditStalls - statsBefore.CreditStalls;
+    result.setUpRestarts = jig.ComLvl1.Stats.SetUpRestarts - statsBefore.SetUpRestarts;
     result.lostNotices = station.bridge.lostNotices - lostNoticesBefore;
     result.residentEndKiB = SoakStation::ResidentKiB();
     return result;

@@ -84,7 +84,7 @@ bool SoakStation::KeyRoundTrip(int key, int timeoutMs) {
     Send(QStringLiteral("release %1").arg(key));
     const bool ok = WaitFor([&] { return echoes >= 2; }, timeoutMs);
     onLine = previous;
-    return ok && Dat.KeyResults[key] == 2;
+    return ok && jig.Dat.KeyResults[key] == 2;
 }
 
 void SoakStation::Send(const QString& command) {
@@ -115,13 +115,13 @@ void SoakStation::DestroyStation() {
 }
 
 QString SoakStation::LinkText() const {
-    return MON_Form_Monitor ? MON_Form_Monitor->MON_Label_LinkState->text() : QString();
+    return jig.MON_Form_Monitor ? jig.MON_Form_Monitor->MON_Label_LinkState->text() : QString();
 }
 
 bool SoakStation::StartAndWaitForLink(int timeoutMs) {
-    SetSelectedModel(ModelNone);
-    MF_Form_MainForm->MF_SpeedButton_StartClick();
-    return WaitFor([this] { return LinkText() == LinkTextEstablished && Dat.SelectedModel != ModelNone; },
+    SetSelectedModel(jig, ModelNone);
+    jig.MF_Form_MainForm->MF_SpeedButton_StartClick();
+    return WaitFor([this] { return LinkText() == LinkTextEstablished && jig.Dat.SelectedModel != ModelNone; },
                    timeoutMs);
 }
 

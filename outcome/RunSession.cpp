@@ -1,16 +1,10 @@
-#include "app/RunSession.h"
+#include "outcome/RunSession.h"
 
-#include "app/ABO_Form.h"
-#include "data/Dat_unit.h"
-#include "app/FormsPanelView.h"
-#include "records/StationRecords.h"
+#include "decoders/DecoderJig.h"
+#include "decoders/ModelKeys.h"
 #include "outcome/LinkCounters.h"
 
 #include <QDateTime>
-#include <QSysInfo>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 QDateTime Now() {
@@ -18,28 +12,11 @@ QDateTime Now() {
 }
 } // namespace
 
-TRun StationRunIdentity() {
-    TRun run;
-    run.operatorName = StationRecords().Settings().operatorName;
-    if (run.operatorName.isEmpty())
-        if (const passwd* user = getpwuid(getuid())) run.operatorName = QString::fromLocal8Bit(user->pw_name);
-    run.station = QStringLiteral("%1:COM%2").arg(QSysInfo::machineHostName()).arg(ComPortNumber());
-    run.stationVersion = QString::fromLatin1(StationVersion);
-    return run;
-}
-
-std::vector<int> PanelKeyCells(int32_t model) {
-    const std::vector<TKeyShape>* shapes = KeyShapesOf(model);
-    std::vector<int> cells;
-    if (shapes)
-        for (const TKeyShape& key : *shapes)
-            cells.push_back(key.cell);
-    return cells;
-}
-
 QString UnitVersionText(int32_t model, int major, int minor) {
     return QString::asprintf(model == ModelLarch ? "V%d.%02d" : "V%d.%d", major, minor);
 }
+
+TRunSession::TRunSession(TDecoderJig& owner) : jig(owner) {}
 
 bool TRunSession::HasUnsavedResults() const {
     return tracker && !saved && tracker->HasResults();
@@ -53,7 +30,9 @@ void TRunSession::Start(int32_t model, const QString& unitVersion) {
     if (model == ModelNone) return;
     TRun run = identity ? identity() : TRun{};
     run.unitVersion = unitVersion;
-    tracker.emplace(std::move(run), model, PanelKeyCells(model), Dat.KeyResults, LinkCountersNow(), Now());
+    const std::span<const int> cells = ModelKeyCells(model);
+    tracker.emplace(std::move(run), model, std::vector<int>(cells.begin(), cells.end()), jig.Dat.KeyResults,
+                    LinkCountersNow(jig), Now());
     saved = false;
     Changed();
 }
@@ -79,6 +58,14 @@ void TRunSession::Discard() {
     Changed();
 }
 
+void TRunSession::UnitIdentified(int32_t model, int major, int minor) {
+    UnitIdentified(model, UnitVersionText(model, major, minor));
+}
+
+void TRunSession::MemoryReadBack(std::string_view text) {
+    EepromReadBack(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 void TRunSession::SetSerialNumber(const QString& serial) {
     if (!tracker || saved) return;
     tracker->SetSerialNumber(serial.trimmed());
@@ -87,7 +74,7 @@ void TRunSession::SetSerialNumber(const QString& serial) {
 
 void TRunSession::KeyResultsChanged() {
     if (!tracker || saved) return;
-    tracker->KeyResultsChanged(Dat.KeyResults, Now());
+    tracker->KeyResultsChanged(jig.Dat.KeyResults, Now());
     Changed();
 }
 
@@ -126,7 +113,7 @@ void TRunSession::EepromReadBack(const QString& text) {
 std::optional<TRunTracker> TRunSession::FinishedCopy() const {
     if (!tracker) return std::nullopt;
     TRunTracker copy = *tracker;
-    copy.Finish(LinkCountersNow(), Now());
+    copy.Finish(LinkCountersNow(jig), Now());
     return copy;
 }
 
@@ -134,16 +121,4 @@ void TRunSession::Saved(const TRunTracker& finished) {
     tracker = finished;
     saved = true;
     Changed();
-}
-
-TRunSession& StationRun() {
-    static TRunSession session;
-    return session;
-}
-
-void ResetStationRun() {
-    StationRun().Discard();
-    StationRun().changed = {};
-    StationRun().notice = {};
-    StationRun().identity = {};
 }

@@ -3,13 +3,20 @@
 // itself or when the operator picks a model by hand, fed by the key table, the panels' controls
 // and the EEPROM test, and ended when it is saved, discarded or the next unit identifies itself.
 // The run panel shows it and repaints whenever it changes.
+#include "decoders/RunEvents.h"
 #include "outcome/RunTracker.h"
 
 #include <functional>
 #include <optional>
 
-class TRunSession {
+struct TDecoderJig;
+
+// The run of one jig: reads the jig's key table and link counters, and hears the jig's decoders
+// through the run events whether or not a window is there.
+class TRunSession : public RunEvents {
   public:
+    explicit TRunSession(TDecoderJig& owner);
+
     // The run under way or just saved; nullptr before the first run.
     const TRunTracker* Current() const { return tracker ? &*tracker : nullptr; }
     // A run with results that has not been saved: leaving it loses them.
@@ -24,7 +31,10 @@ class TRunSession {
     void Discard();
 
     void SetSerialNumber(const QString& serial);
-    void KeyResultsChanged();
+    // What the jig's decoders tell.
+    void KeyResultsChanged() override;
+    void UnitIdentified(int32_t model, int major, int minor) override;
+    void MemoryReadBack(std::string_view text) override;
     void ControlWorked(RunControl control, int detail = 0);
     void Answer(int step, bool yes);
     void MarkFailed(int step, const QString& reason);
@@ -48,20 +58,10 @@ class TRunSession {
   private:
     void Changed() const;
 
+    TDecoderJig& jig;
     std::optional<TRunTracker> tracker;
     bool saved = false;
 };
 
-// The station's one run session.
-TRunSession& StationRun();
-// Back to no run at all, as at start-up (tests).
-void ResetStationRun();
-
-// Who tests where: the operator the records settings name, else the logged-in user; the host
-// name and the port; the station's version.
-TRun StationRunIdentity();
-
-// The key cells of a model's panel, empty when the panel is not made.
-std::vector<int> PanelKeyCells(int32_t model);
 // The version as the panels show it: "V2.03" for the Larch, "V2.3" for the others.
 QString UnitVersionText(int32_t model, int major, int minor);
