@@ -10,7 +10,7 @@ namespace {
 
 // Frames handed to the link, as the drain left them in CurrentFrame.
 std::vector<std::vector<uint8_t>> handled;
-void RecordFrame() {
+void RecordFrame(TLinkJig& jig) {
     const uint8_t* f = jig.ComLvl00.CurrentFrame;
     handled.emplace_back(f + 1, f + 1 + f[0]);
 }
@@ -188,8 +188,8 @@ TEST_F(FrameReceiver, ABatchLargerThanTheRingDropsNewFramesAndKeepsUndrainedOnes
     EXPECT_EQ(handled.size(), 1u);
 }
 
-void ResetDuringDrain() {
-    RecordFrame();
+void ResetDuringDrain(TLinkJig& jig) {
+    RecordFrame(jig);
     ResetReceiveState(jig);
 }
 

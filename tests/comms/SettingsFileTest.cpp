@@ -52,12 +52,12 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
 }
 
 TEST_F(SettingsFile, NoFileMeansCom1AndCom3IsSavedAsIndexTwo) {
-    LoadSettings(path.c_str());
+    LoadSettings(jig.Dat, path.c_str());
     EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 0);
     EXPECT_EQ(ComPortNumber(jig.Dat), 1);
 
     jig.Dat.SettingsRecord.ComPortIndex = 2;
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     std::vector<uint8_t> expected(32, 0);
     expected[0] = 2;
     EXPECT_EQ(Read(), expected);
@@ -71,11 +71,11 @@ TEST_F(SettingsFile, ReservedBytesAreWrittenBackUnchanged) {
     bytes[0] = 1;
     bytes[1] = bytes[2] = bytes[3] = 0;
     Write(bytes);
-    LoadSettings(path.c_str());
+    LoadSettings(jig.Dat, path.c_str());
     EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 1);
     EXPECT_EQ(ComPortNumber(jig.Dat), 2);
     fs::remove(path);
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     EXPECT_EQ(Read(), bytes);
 }
 
@@ -91,9 +91,9 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        Dat = TDatUnit{};
+        jig.Dat = TDatUnit{};
         Write(c.file);
-        LoadSettings(path.c_str());
+        LoadSettings(jig.Dat, path.c_str());
         EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, c.index);
         EXPECT_EQ(ComPortNumber(jig.Dat), c.port);
     }
@@ -103,17 +103,17 @@ TEST_F(SettingsFile, ShortAndLongFiles) {
     longer[0] = 2;
     longer[1] = longer[2] = longer[3] = 0;
     Write(longer);
-    LoadSettings(path.c_str());
+    LoadSettings(jig.Dat, path.c_str());
     EXPECT_EQ(jig.Dat.SettingsRecord.ComPortIndex, 2);
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     EXPECT_EQ(Read(), std::vector<uint8_t>(longer.begin(), longer.begin() + 32));
 }
 
 TEST_F(SettingsFile, FailuresAreSilent) {
     fs::create_directories(path); // a folder where the file should be: neither read nor written
-    LoadSettings(path.c_str());
+    LoadSettings(jig.Dat, path.c_str());
     EXPECT_EQ(ComPortNumber(jig.Dat), 1);
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     EXPECT_TRUE(fs::is_directory(path));
 }
 
@@ -131,7 +131,7 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
         const rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         jig.Dat.SettingsRecord.ComPortIndex = 1;
-        SaveSettings(path.c_str());
+        SaveSettings(jig.Dat, path.c_str());
         ::_exit(0);
     }
     int status = 0;
@@ -142,9 +142,9 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
         << "the half-written file stays behind";
 
     // The same save without the limit replaces it.
-    LoadSettings(path.c_str());
+    LoadSettings(jig.Dat, path.c_str());
     jig.Dat.SettingsRecord.ComPortIndex = 1;
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     old[0] = 1;
     EXPECT_EQ(Read(), old);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{SettingsFileName});
@@ -169,10 +169,10 @@ TEST_F(SettingsFile, NameThatLeadsToNoRegularFileIsNeitherReadNorWrittenThrough)
         c.make();
         const auto before = fs::symlink_status(path).type();
         jig.Dat.SettingsRecord.ComPortIndex = 2;
-        LoadSettings(path.c_str());
+        LoadSettings(jig.Dat, path.c_str());
         EXPECT_EQ(ComPortNumber(jig.Dat), 1);
         jig.Dat.SettingsRecord.ComPortIndex = 2;
-        SaveSettings(path.c_str());
+        SaveSettings(jig.Dat, path.c_str());
         EXPECT_EQ(fs::symlink_status(path).type(), before);
         EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
     }
@@ -184,7 +184,7 @@ TEST_F(SettingsFile, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(target, path);
     jig.Dat.SettingsRecord.ComPortIndex = 3;
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     EXPECT_TRUE(fs::is_symlink(path));
     std::vector<uint8_t> expected(32, 0);
     expected[0] = 3;
@@ -194,7 +194,7 @@ TEST_F(SettingsFile, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
 
     // A link to a file that is not there yet: the file is made where the link says.
     fs::remove(target);
-    SaveSettings(path.c_str());
+    SaveSettings(jig.Dat, path.c_str());
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(Read(), expected);
 }

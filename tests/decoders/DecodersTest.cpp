@@ -5,7 +5,6 @@
 #include "ReceivedMessages.h"
 #include "RecordingPanelView.h"
 #include "StackFixture.h"
-#include "StationStartState.h"
 #include "comms/FrameFormat.h"
 #include "decoders/SelectedModel.h"
 
@@ -16,15 +15,9 @@ using Commands = std::vector<std::string>;
 
 class Decoders : public ::testing::Test {
   protected:
-    Decoders() {
-        RestoreStationStartState();
-        InstallRxDecoders();
-    }
-    ~Decoders() override { MsgInstallDecoders(nullptr); }
-
     StackFixture stack;
-    decltype(stack.jig)& jig = stack.jig;
-    RecordingPanelView view;
+    TDecoderJig& jig = stack.jig;
+    RecordingPanelView view{jig};
 };
 
 struct IdentityCase {
@@ -180,7 +173,7 @@ TEST_F(Decoders, KeyReportOutsideTheTableStoresAndPaintsNothingButIsStillEchoed)
     SetSelectedModel(jig, ModelLarch);
     DeliverKeyReport(jig, 3, 1);
     TakeCommands(jig);
-    const TDatUnit before = Dat;
+    const TDatUnit before = jig.Dat;
 
     DeliverKeyReport(jig, 40, 0);
     DeliverKeyReport(jig, 255, 0);
@@ -229,13 +222,13 @@ TEST_F(Decoders, EachKeyDecoderRepaintsItsOwnPanelAndItsOwnShapes) {
 
 TEST_F(Decoders, ControlFlagsOperationsKeepTheOtherBitsAndSendTheNewValue) {
     struct Step {
-        void (*op)();
+        void (*op)(TDecoderJig&);
         uint8_t flags;
     };
     const Step steps[] = {{SelectFrontMicrophone, 0x0C}, {SpeakerOff, 0x1C}, {SelectRearMicrophone, 0x10},
                           {SelectFrontMicrophone, 0x1C}, {SpeakerOn, 0x0C},  {SelectRearMicrophone, 0x00}};
     for (const Step& s : steps) {
-        s.op();
+        s.op(jig);
         EXPECT_EQ(jig.Rxfunc.ControlFlags, s.flags);
         EXPECT_EQ(TakeCommands(jig), Commands{"Flags(" + std::to_string(s.flags) + ")"});
     }
@@ -253,7 +246,7 @@ TEST(SelectedModel, ChoosesTheFrameFormatAndTheKeyDecoder) {
                           {ModelLarch, FrameFormat::Long, KeyReportRoute::Larch},
                           {ModelNone, FrameFormat::Long, KeyReportRoute::None},
                           {7, FrameFormat::Long, KeyReportRoute::None}};
-    RestoreStationStartState();
+    TDecoderJig jig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         SetSelectedModel(jig, c.model);
@@ -261,6 +254,5 @@ TEST(SelectedModel, ChoosesTheFrameFormatAndTheKeyDecoder) {
         EXPECT_EQ(jig.ComLvl00.Format->Format, c.format);
         EXPECT_EQ(jig.ComLvl2.KeyReports, c.keys);
     }
-    RestoreStationStartState();
 }
 } // namespace

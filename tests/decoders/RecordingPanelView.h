@@ -1,9 +1,12 @@
 #pragma once
-// A panel view that keeps what the decoders asked of the windows: the colour of every named
-// shape and the caption of every named label, by model, the key colours of each model's last
-// repaint, and the order of the calls that change no named item.
+// A panel view that keeps what the decoders asked of the windows: the colour of every shape and
+// the caption of every label they paint, by model and by the name the panel gives it, the key
+// colours of each model's last repaint, and the order of the calls that change no named item.
+// It also hears the run events, and counts the changes of the key table.
 #include "data/Dat_unit.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/PanelView.h"
+#include "decoders/RunEvents.h"
 #include "decoders/Rxfunc_unit.h"
 
 #include <array>
@@ -12,12 +15,18 @@
 #include <utility>
 #include <vector>
 
-class RecordingPanelView : public PanelView {
+class RecordingPanelView : public PanelView, public RunEvents {
   public:
     using Cells = std::array<TColor, KeyResultCells>;
 
-    RecordingPanelView() { InstallPanelView(this); }
-    ~RecordingPanelView() override { InstallPanelView(nullptr); }
+    explicit RecordingPanelView(TDecoderJig& watched) : jig(watched) {
+        jig.InstallPanelView(this);
+        jig.InstallRunEvents(this);
+    }
+    ~RecordingPanelView() override {
+        jig.InstallPanelView(nullptr);
+        jig.InstallRunEvents(nullptr);
+    }
     RecordingPanelView(const RecordingPanelView&) = delete;
     RecordingPanelView& operator=(const RecordingPanelView&) = delete;
 
@@ -27,15 +36,27 @@ class RecordingPanelView : public PanelView {
             cells[static_cast<size_t>(cell)] = KeyColourOfCell(jig, cell);
         calls.push_back("Repaint " + std::to_string(model));
     }
-    void SetShapeColour(int32_t model, const char* shape, TColor colour) override {
-        shapes[{model, shape}] = colour;
+    void PaintLarchLed(TColor colour) override { shapes[{ModelLarch, "TLarch_Shape_LED"}] = colour; }
+    void PaintLarchVolumeKnob(TColor colour) override { shapes[{ModelLarch, "Shape25"}] = colour; }
+    void PaintCedarOnOffKey(TColor colour) override { shapes[{ModelCedar, "Shape3"}] = colour; }
+    void PaintAspenDigit(TColor colour) override {
+        for (const char* segment : {"Shape2", "Shape6", "Shape7", "Shape8", "Shape10", "Shape11", "Shape13", "Shape15"})
+            shapes[{ModelAspen, segment}] = colour;
     }
-    void SetCaption(int32_t model, const char* label, std::string_view text) override {
-        captions[{model, label}] = std::string(text);
+    void ShowVersion(int32_t model, std::string_view text) override {
+        if (model == ModelLarch) captions[{model, "TLarch_Lbl_Version"}] = std::string(text);
+        if (model == ModelCedar) captions[{model, "TCedar_Lbl_Version"}] = std::string(text);
+    }
+    void ShowLarchVolume(std::string_view text) override {
+        captions[{ModelLarch, "TLarch_Lbl_Volume"}] = std::string(text);
+    }
+    void ShowLarchReadResult(std::string_view text) override {
+        captions[{ModelLarch, "TLarch_Label_ReadResult"}] = std::string(text);
     }
     void ShowPanel(int32_t model) override { calls.push_back("Show " + std::to_string(model)); }
     void SetModelButtonDown(int32_t model) override { calls.push_back("Button " + std::to_string(model)); }
-    void KeyResultsChanged(TDecoderJig& jig) override { ++tableChanges; }
+    void KeyResultsChanged() override { ++tableChanges; }
+    void KeyCoverageChanged() override { ++coverageChanges; }
 
     // The colour of a shape, white (as every shape is made) until set.
     TColor Shape(int32_t model, const std::string& name) const {
@@ -72,4 +93,8 @@ class RecordingPanelView : public PanelView {
     std::map<int32_t, Cells> painted;
     std::vector<std::string> calls;
     int tableChanges = 0;
+    int coverageChanges = 0;
+
+  private:
+    TDecoderJig& jig;
 };

@@ -1,7 +1,6 @@
 // The station's own communication stack, with its QSerialPort component and Qt timers, against
 // the unit simulator on a pseudo-terminal: link set-up, the identity report, commands arriving
 // in the unit's state, a key report, the EEPROM round trip and the head link.
-#include "StackStartState.h"
 #include "UnitSimProcess.h"
 #include "WaitFor.h"
 #include "data/Dat_unit.h"
@@ -10,6 +9,7 @@
 #include "comms/StationUpcalls.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Txfunc_unit.h"
+#include "decoders/DecoderJig.h"
 #include "decoders/SelectedModel.h"
 #include "platform/QtLinkTimer.h"
 #include "platform/QtSerialPortComponent.h"
@@ -26,22 +26,20 @@ namespace {
 
 using Ms = UnitSimProcess::Ms;
 
-// Records the link text, the beeps and what reached the decoders while it lives.
-class Recorder : public StationUpcalls {
+// Records the link text, the beeps and what reached the decoders of the jig it watches.
+class Recorder : public StationUpcalls, public TMsgDecoders {
   public:
-    Recorder() {
-        current = this;
-        MsgInstallDecoders(&decoders);
+    void Watch(TStackJig& jig) {
+        jig.InstallUpcalls(this);
+        jig.InstallDecoders(this);
     }
-    ~Recorder() override {
-        MsgInstallDecoders(nullptr);
-        current = nullptr;
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
 
     void MonitorSetLinkText(const char* text) override { linkText = text; }
     void Beep() override { ++beeps; }
+    void RxIdentityReport(const uint8_t* p) override { identity = {p[0], p[1], p[2]}; }
+    void RxReadResult(const uint8_t* m) override { readResult.assign(m + 5, m + 5 + m[4]); }
+    void RxLarchKeyReport(const uint8_t* p) override { keys.push_back({p[0], p[1]}); }
+    void RxAspenKeyFrame(const uint8_t* m) override { headKeys.push_back(m[1]); }
 
     std::string linkText;
     int beeps = 0;
@@ -49,43 +47,20 @@ class Recorder : public StationUpcalls {
     std::vector<std::vector<uint8_t>> keys;
     std::string readResult;
     std::vector<uint8_t> headKeys;
-
-  private:
-    static inline Recorder* current = nullptr;
-    static constexpr TMsgDecoders decoders = {
-        nullptr,
-        [](const uint8_t* p) {
-            current->identity = {p[0], p[1], p[2]};
-        },
-        [](const uint8_t* m) { current->readResult.assign(m + 5, m + 5 + m[4]); },
-        nullptr,
-        nullptr,
-        [](const uint8_t* p) {
-            current->keys.push_back({p[0], p[1]});
-        },
-        [](const uint8_t* m) { current->headKeys.push_back(m[1]); },
-    };
 };
 
 class StackAgainstSimulator : public ::testing::Test {
   protected:
     void StartStation(int32_t model) {
         ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-        RestoreStackStartState();
         SetSelectedModel(jig, model);
-        module = std::make_unique<TCOM_LVL0_Serial>(
-            std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
-            std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
-        jig.COM_LVL0_Serial = module.get();
-        InstallUpcalls(&recorder);
+        jig.MakeSerialModule(std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
+                             std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
+        recorder.Watch(jig);
         ASSERT_TRUE(OpenSerialPort(jig, ComPortNumber(jig.Dat)));
         FullLinkReset(jig);
     }
-    void TearDown() override {
-        InstallUpcalls(nullptr);
-        jig.COM_LVL0_Serial = nullptr;
-        module.reset();
-    }
+    void TearDown() override { jig.COM_LVL0_Serial.reset(); }
     // Polls the simulator's state until the item has the value.
     bool SimShows(UnitSimProcess& sim, const std::string& item, const std::string& value) {
         return WaitFor([&] {
@@ -96,7 +71,7 @@ class StackAgainstSimulator : public ::testing::Test {
 
     ScopedTempDir dir;
     Recorder recorder;
-    std::unique_ptr<TCOM_LVL0_Serial> module;
+    TDecoderJig jig;
 };
 
 TEST_F(StackAgainstSimulator, LarchLinkIdentityCommandsKeysAndEeprom) {

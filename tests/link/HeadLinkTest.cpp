@@ -42,7 +42,7 @@ TEST_F(HeadLink, DataFrameIsAcknowledgedAndItsTwoBytesReachTheDecoder) {
 }
 
 TEST_F(HeadLink, DecoderAnswerGoesOutInTheSameStep) {
-    link.calls.onDecoder = [](const DecoderCall&) { TxHeadCommand(jig, 255, 12); };
+    link.calls.onDecoder = [this](const DecoderCall&) { TxHeadCommand(jig, 255, 12); };
     port.Feed(unitsim::EncodeHeadFrame({0x05, 0x01, 0x82}));
     EXPECT_EQ(HexString(port.TakeWritten()), "16 10 02 06 16 10 02 05 FF 0C 38");
 }

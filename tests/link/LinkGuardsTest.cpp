@@ -15,6 +15,7 @@ using Frames = std::vector<std::string>;
 
 // Up by the unit's link request answered with our acknowledge: nothing from the unit after it.
 void EstablishByRequest(LinkFixture& link) {
+    auto& jig = link.jig;
     link.Start();
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01");
@@ -30,6 +31,7 @@ struct Guard {
 const Guard Guards[] = {
     {"a full reset discards the queue",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          link.Start();
          TxLeds(jig, 1); // waits: the link is not up
          FullLinkReset(jig);
@@ -41,6 +43,7 @@ const Guard Guards[] = {
      }},
     {"a full reset stops the supervision timer",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          link.Establish();
          ASSERT_TRUE(link.stack.timers[2]->Running());
          FullLinkReset(jig);
@@ -50,6 +53,7 @@ const Guard Guards[] = {
      }},
     {"the second parameter is lowered and carried in the next request",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          link.Start();
          link.Sent();
          link.FeedMessage("01 0E 00 01");
@@ -58,6 +62,7 @@ const Guard Guards[] = {
      }},
     {"a link request while established starts the set-up again",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          link.Establish();
          link.FeedMessage("01 0E 01 01");
          EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
@@ -66,6 +71,7 @@ const Guard Guards[] = {
      }},
     {"a new set-up numbers both ways from 1 again",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          link.Establish();
          TxLeds(jig, 1);
          link.FeedMessage("02 02 01 00");
@@ -84,6 +90,7 @@ const Guard Guards[] = {
      }},
     {"a transfer one ahead is acknowledged only",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          EstablishByRequest(link);
          link.FeedMessage("04 02 01 00 00 3B 00 00 00 01 10");
          EXPECT_EQ(link.Sent(), Frames{"L 02 01 01 00"});
@@ -92,6 +99,7 @@ const Guard Guards[] = {
      }},
     {"a received transfer restores the supervision count",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          EstablishByRequest(link);
          link.stack.clock.Advance(4 * 15000);
          ASSERT_EQ(jig.ComLvl1.ActivityCount, 1);
@@ -102,6 +110,7 @@ const Guard Guards[] = {
      }},
     {"the head link ignores the supervision timer",
      [](LinkFixture& link) {
+         auto& jig = link.jig;
          link.Start(ModelAspen);
          link.stack.port->Feed(unitsim::EncodeHeadFrame({0x05, 0x00, 0x85}));
          ASSERT_TRUE(link.stack.timers[2]->Running());

@@ -26,7 +26,7 @@ TEST(OneTransferInFlight, LostEchoAndTheSameAcknowledgementAgain) {
     LinkFixture link;
     auto& jig = link.jig;
     link.Establish(1);
-    link.calls.onDecoder = [](const DecoderCall& call) {
+    link.calls.onDecoder = [&jig](const DecoderCall& call) {
         TxDisplayText(jig, 1, 1, 102, call.bytes[0] == 5 ? "Key 5" : "Key 6");
     };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");
@@ -149,7 +149,7 @@ struct SetUpRun {
 };
 
 // Runs the line for ms of fake time, answering each station frame one millisecond later.
-SetUpRun RunAgainst(LinkFixture& link, const Answerer& unit, uint64_t ms) {
+SetUpRun RunAgainst(TDecoderJig& jig, LinkFixture& link, const Answerer& unit, uint64_t ms) {
     SetUpRun run;
     std::map<uint64_t, int> requestsPerSecond;
     FakeClock& clock = link.stack.clock;
@@ -187,10 +187,10 @@ TEST(NoSetUpLoop, StartAgainWithAUnitThatAcknowledgesOurRequest) {
     LinkFixture link;
     auto& jig = link.jig;
     link.Start();
-    SetUpRun first = RunAgainst(link, AcknowledgingUnit, 2000);
+    SetUpRun first = RunAgainst(jig, link, AcknowledgingUnit, 2000);
     ASSERT_NE(first.establishedAtMs, 0u);
     link.Start(); // Start pressed a second time
-    const SetUpRun again = RunAgainst(link, AcknowledgingUnit, 5000);
+    const SetUpRun again = RunAgainst(jig, link, AcknowledgingUnit, 5000);
     EXPECT_NE(again.establishedAtMs, 0u);
     EXPECT_LE(again.establishedAtMs, 3000u);
     EXPECT_LE(again.mostRequestsInASecond, 4);
@@ -208,7 +208,7 @@ TEST(NoSetUpLoop, UnitThatOfferedLowerParametersOnceThenKeepsItsOwn) {
         if (f.rfind("L 01 ", 0) == 0) return {"01 0E 01 01"};
         return {};
     };
-    const SetUpRun run = RunAgainst(link, keepsItsOwn, 15000);
+    const SetUpRun run = RunAgainst(jig, link, keepsItsOwn, 15000);
     // The attempts run out after 20 ticks; the set-up then starts from our own parameters.
     EXPECT_NE(run.establishedAtMs, 0u);
     EXPECT_LE(run.establishedAtMs, 11000u);

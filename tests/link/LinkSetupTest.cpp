@@ -136,7 +136,7 @@ TEST(LinkParameters, NegotiationOnlyEverLowers) {
         {20, 3, false, 14, 1}, {0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
-        ComLvl1 = TComLvl1State{};
+        TLinkJig jig;
         EXPECT_EQ(NegotiateLinkParameters(jig, c.p1, c.p2), c.agreed);
         EXPECT_EQ(jig.ComLvl1.LinkParam1, c.own1);
         EXPECT_EQ(jig.ComLvl1.LinkParam2, c.own2);

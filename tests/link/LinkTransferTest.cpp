@@ -220,7 +220,7 @@ TEST_F(LinkTransfer, KeyReportWithoutCreditLeavesTheAnswerQueued) {
     link.FeedMessage("01 0E 01 01");
     link.FeedMessage("01 0E 01 01");
     link.Sent();
-    link.calls.onDecoder = [](const DecoderCall&) { TxDisplayText(jig, 1, 1, 102, "Key 5"); };
+    link.calls.onDecoder = [this](const DecoderCall&) { TxDisplayText(jig, 1, 1, 102, "Key 5"); };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");
     EXPECT_EQ(link.Sent(), Frames{"L 02 02 01 00"});
     link.FeedMessage("02 01 01 00");

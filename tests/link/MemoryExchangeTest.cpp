@@ -95,7 +95,7 @@ TEST_F(MemoryExchange, BlockCounterAgainstTheExpectedCount) {
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.length);
-        ComRwe = TComRweState{};
+        jig.ComRwe = TComRweState{};
         jig.ComLvl1.SendCredit = 1; // the port is closed: the messages stay queued
         RweStartRead(jig, 0, c.length);
         jig.ComLvl2.MsgRxBuffer[0] = 10;
@@ -159,7 +159,7 @@ TEST_F(MemoryExchange, BlockSenderSendsHeaderBlocksAndEndOneMessagePerAcknowledg
 
 // A message refused by the full queue ends the exchange or the sender, and the operator is told.
 TEST_F(MemoryExchange, RefusedMessageStopsTheReadAndTheBlockSenderAndIsTold) {
-    auto fillQueue = [] {
+    auto fillQueue = [this] {
         while (link.Queue("00 A4 00 00 00 01 01")) {
         }
         while (link.Queue("00")) {

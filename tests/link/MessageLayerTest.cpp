@@ -17,14 +17,14 @@ std::vector<uint8_t> MessageOf(int n, uint8_t first) {
     return m;
 }
 
-std::vector<uint8_t> Take() {
+std::vector<uint8_t> Take(TDecoderJig& jig) {
     uint8_t out[256];
     if (!MsgQueueTake(jig, out)) return {};
     return std::vector<uint8_t>(out, out + out[0] + 1);
 }
 
 // MsgRxBuffer as the link leaves it after copying a link transfer carrying message.
-void PlaceTransfer(const std::string& message) {
+void PlaceTransfer(TDecoderJig& jig, const std::string& message) {
     const std::vector<uint8_t> m = Hex(message);
     uint8_t* rx = jig.ComLvl2.MsgRxBuffer;
     rx[0] = static_cast<uint8_t>(m.size() + 4);
@@ -49,10 +49,10 @@ TEST_F(MessageLayer, MessageAcrossTheEndOfTheRingComesBackUnchanged) {
     ASSERT_TRUE(MsgQueuePut(jig, m.data()));
     EXPECT_EQ(jig.ComLvl2.MsgTxQueue.buffer[1023], 5);
     EXPECT_EQ(jig.ComLvl2.MsgTxQueue.writePos, 5);
-    EXPECT_EQ(Take(), m);
+    EXPECT_EQ(Take(jig), m);
     EXPECT_EQ(jig.ComLvl2.MsgTxQueue.readPos, jig.ComLvl2.MsgTxQueue.writePos);
     EXPECT_TRUE(MsgQueueEmpty(jig));
-    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(Take(jig).empty());
 }
 
 TEST_F(MessageLayer, MessageThatDoesNotFitIsRefusedWholeAndTheOthersSurvive) {
@@ -70,7 +70,7 @@ TEST_F(MessageLayer, MessageThatDoesNotFitIsRefusedWholeAndTheOthersSurvive) {
     EXPECT_FALSE(MsgQueuePut(jig, MessageOf(0, 0).data()));
     EXPECT_EQ(jig.ComLvl2.Stats.QueueFullRefused, 2u);
     for (const auto& m : queued)
-        EXPECT_EQ(Take(), m);
+        EXPECT_EQ(Take(jig), m);
     EXPECT_TRUE(MsgQueueEmpty(jig));
 }
 
@@ -78,7 +78,7 @@ TEST_F(MessageLayer, ClearDiscardsEverythingWaiting) {
     MsgQueuePut(jig, MessageOf(10, 1).data());
     MsgQueuePut(jig, MessageOf(20, 2).data());
     MsgQueueClear(jig);
-    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(Take(jig).empty());
     EXPECT_EQ(jig.ComLvl2.MsgTxQueue.readPos, 0);
     EXPECT_EQ(jig.ComLvl2.MsgTxQueue.writePos, 0);
     for (uint8_t b : jig.ComLvl2.MsgTxQueue.buffer)
@@ -111,8 +111,8 @@ TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
         SCOPED_TRACE(c.message);
         link.calls.decoderCalls.clear();
         SetSelectedModel(jig, c.model);
-        PlaceTransfer("00 C1 00 00 00 02 05 00");
-        PlaceTransfer(c.message);
+        PlaceTransfer(jig, "00 C1 00 00 00 02 05 00");
+        PlaceTransfer(jig, c.message);
         MsgDispatch(jig);
         if (!c.decoder) {
             EXPECT_TRUE(link.calls.decoderCalls.empty());
@@ -128,7 +128,7 @@ TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
 
 TEST_F(MessageLayer, LinkResetNoticeBeepsStopsTheExchangeAndRunsNoDecoder) {
     SetSelectedModel(jig, ModelLarch);
-    PlaceTransfer("00 C1 00 00 00 02 05 00");
+    PlaceTransfer(jig, "00 C1 00 00 00 02 05 00");
     jig.ComRwe.ExchangeKind = RweKindMemoryRead;
     jig.ComRwe.ExchangeState = RweAwaitAccept;
     jig.ComRwe.RweWaitingForCredit = 1;

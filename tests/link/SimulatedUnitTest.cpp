@@ -70,7 +70,7 @@ class SimulatedUnit : public ::testing::Test {
 
 TEST_F(SimulatedUnit, KeyPressReachesTheDecoderAndItsAnswerTheUnitsDisplay) {
     BringUp();
-    link.calls.onDecoder = [](const DecoderCall& call) {
+    link.calls.onDecoder = [this](const DecoderCall& call) {
         if (call.name == "LarchKey") TxDisplayText(jig, 1, 1, 102, "Key 5");
     };
     link.unit.Command("press 5");
