@@ -19,13 +19,14 @@ class RecordingPanelView : public PanelView, public RunEvents {
   public:
     using Cells = std::array<TColor, KeyResultCells>;
 
-    explicit RecordingPanelView(TDecoderJig& watched) : jig(watched) {
+    // Hears the run events too unless the jig's own run is to hear them.
+    explicit RecordingPanelView(TDecoderJig& watched, bool hearRunEvents = true) : jig(watched) {
         jig.InstallPanelView(this);
-        jig.InstallRunEvents(this);
+        if (hearRunEvents) jig.InstallRunEvents(this);
     }
     ~RecordingPanelView() override {
         jig.InstallPanelView(nullptr);
-        jig.InstallRunEvents(nullptr);
+        if (&jig.Events() == this) jig.InstallRunEvents(nullptr);
     }
     RecordingPanelView(const RecordingPanelView&) = delete;
     RecordingPanelView& operator=(const RecordingPanelView&) = delete;
