@@ -59,12 +59,6 @@ QString ModelName(int32_t model) {
     }
 }
 
-int32_t ModelFromName(const QString& name) {
-    for (int32_t model : {ModelAspen, ModelBirch, ModelCedar, ModelLarch})
-        if (name.compare(ModelName(model), Qt::CaseInsensitive) == 0) return model;
-    return ModelNone;
-}
-
 std::vector<TRunStep> StepsForModel(int32_t model, const std::vector<int>& keyCells) {
     std::vector<TRunStep> steps;
     std::vector<int> cells;

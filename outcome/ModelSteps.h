@@ -34,8 +34,6 @@ const std::vector<TVisualStepDef>& VisualStepDefs();
 
 // The model's name as records keep it ("Larch"), or empty for no model.
 QString ModelName(int32_t model);
-// The inverse; ModelNone for a name that is no model.
-int32_t ModelFromName(const QString& name);
 
 // The steps of a model: one key step per distinct cell of keyCells (the cells of the panel's
 // key shapes) in cell order, then the model's visual steps, then the EEPROM step of the Larch.

@@ -189,17 +189,3 @@ QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply) {
     return firstError;
 }
 
-TForwardResult ForwardPending(QSqlDatabase& bench, QSqlDatabase& server,
-                              const std::function<void()>& beforeCommit) {
-    TForwardResult result;
-    const std::optional<std::vector<TRun>> runs = PendingRuns(bench, &result.error);
-    if (!runs) {
-        result.pending = static_cast<int>(PendingRunIds(bench).size());
-        return result;
-    }
-    const TServerReply reply = StoreOnServer(server, *runs, beforeCommit);
-    result = reply.result;
-    const QString notTaken = TakeConfirmed(bench, reply);
-    if (result.error.isEmpty()) result.error = notTaken;
-    return result;
-}

@@ -47,8 +47,3 @@ TServerReply StoreOnServer(QSqlDatabase& server, const std::vector<TRun>& runs,
 // and the confirmed ones taken out of the outbox. Empty, or why one could not be taken out (the
 // server has it: sending it again stores nothing twice).
 QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply);
-
-// The three steps at once: every run of the outbox to the server, each out of the outbox only
-// once the server has committed it.
-TForwardResult ForwardPending(QSqlDatabase& bench, QSqlDatabase& server,
-                              const std::function<void()>& beforeCommit = {});

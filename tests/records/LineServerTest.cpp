@@ -16,6 +16,22 @@
 namespace {
 PostgresServer* Server = nullptr;
 
+// The outbox sent as the station sends it, in its three steps (the middle one on the sender's
+// thread there): the pending runs, storing them on the server, taking the confirmed ones out.
+TForwardResult SendOutbox(QSqlDatabase& bench, QSqlDatabase& server, const std::function<void()>& beforeCommit = {}) {
+    TForwardResult result;
+    const std::optional<std::vector<TRun>> runs = PendingRuns(bench, &result.error);
+    if (!runs) {
+        result.pending = static_cast<int>(PendingRunIds(bench).size());
+        return result;
+    }
+    const TServerReply reply = StoreOnServer(server, *runs, beforeCommit);
+    result = reply.result;
+    const QString notTaken = TakeConfirmed(bench, reply);
+    if (result.error.isEmpty()) result.error = notTaken;
+    return result;
+}
+
 int Count(QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql) || !query.next()) return -1;
@@ -71,11 +87,11 @@ TEST_F(LineServer, RunSavedWhileTheServerIsDownReachesItOnceWhenItIsBack) {
 
     ASSERT_TRUE(Server->Start()) << Server->Error();
     ASSERT_TRUE(server.OpenServer(address, &error)) << error.toStdString();
-    const TForwardResult first = ForwardPending(bench.Db(), server.Db());
+    const TForwardResult first = SendOutbox(bench.Db(), server.Db());
     EXPECT_EQ(first.sent, 1);
     EXPECT_EQ(first.pending, 0);
     EXPECT_TRUE(first.error.isEmpty()) << first.error.toStdString();
-    EXPECT_EQ(ForwardPending(bench.Db(), server.Db()).sent, 0);
+    EXPECT_EQ(SendOutbox(bench.Db(), server.Db()).sent, 0);
 
     const std::optional<TRun> there = LoadRun(server.Db(), run.id, &error);
     ASSERT_TRUE(there) << error.toStdString();
@@ -94,7 +110,7 @@ TEST_F(LineServer, ServerDyingMidTransactionLosesNothingAndStoresNothingTwice) {
         ASSERT_TRUE(server.OpenServer(address, &error)) << error.toStdString();
         int sending = 0;
         // The first run goes through; the server dies with the second run's rows sent.
-        const TForwardResult cut = ForwardPending(bench.Db(), server.Db(), [&] {
+        const TForwardResult cut = SendOutbox(bench.Db(), server.Db(), [&] {
             if (++sending == 2) Server->Stop(true);
         });
         EXPECT_EQ(cut.sent, 1);
@@ -107,7 +123,7 @@ TEST_F(LineServer, ServerDyingMidTransactionLosesNothingAndStoresNothingTwice) {
     TRecordConnection server;
     ASSERT_TRUE(server.OpenServer(address, &error)) << error.toStdString();
     EXPECT_EQ(Count(server.Db(), QStringLiteral("SELECT COUNT(*) FROM runs")), 1);
-    const TForwardResult rest = ForwardPending(bench.Db(), server.Db());
+    const TForwardResult rest = SendOutbox(bench.Db(), server.Db());
     EXPECT_EQ(rest.sent, 2);
     EXPECT_EQ(rest.pending, 0);
     EXPECT_EQ(Count(server.Db(), QStringLiteral("SELECT COUNT(*) FROM runs")), 3);
@@ -123,7 +139,7 @@ TEST_F(LineServer, SameRunSentTwiceIsStoredOnce) {
     // The server committed, but the bench never heard it: the run is still in the outbox.
     ASSERT_EQ(StoreRun(server.Db(), run, false, &error), StoreOutcome::Stored);
     ASSERT_EQ(StoreRun(bench.Db(), run, true, &error), StoreOutcome::Stored);
-    const TForwardResult sent = ForwardPending(bench.Db(), server.Db());
+    const TForwardResult sent = SendOutbox(bench.Db(), server.Db());
     EXPECT_EQ(sent.sent, 0);
     EXPECT_EQ(sent.duplicate, 1);
     EXPECT_EQ(sent.pending, 0);
@@ -140,7 +156,7 @@ TEST_F(LineServer, TheLinesQueriesAnswerAlikeOnBothDatabases) {
     for (const TRun& run : generator.Day(QDate(2026, 12, 22), 40)) {
         ASSERT_EQ(StoreRun(bench.Db(), run, true, &error), StoreOutcome::Stored);
     }
-    ASSERT_TRUE(ForwardPending(bench.Db(), server.Db()).error.isEmpty());
+    ASSERT_TRUE(SendOutbox(bench.Db(), server.Db()).error.isEmpty());
     const auto onBench = YieldOf(bench.Db(), {}, &error);
     const auto onServer = YieldOf(server.Db(), {}, &error);
     ASSERT_TRUE(onBench && onServer) << error.toStdString();
