@@ -1,9 +1,9 @@
 #pragma once
 // File, Save Test Record...: saves the unit's run. The serial number must match the line's
 // pattern (asked for when the run panel's field does not); an incomplete run asks to confirm.
-// The run goes into the records database (and on to the line's server), then the JSON file
-// and the CSV line are written to the remembered record folder (asked for the first time, or
-// when it has gone).
+// The JSON file and the CSV line are written to the remembered record folder first (asked for
+// the first time, or when it has gone), whole or not at all; then the run goes into the records
+// database (and on to the line's server).
 #include <QString>
 
 #include <functional>
