@@ -63,8 +63,10 @@ void TFormsPanelView::PaintAspenDigit(TColor colour) {
 }
 
 void TFormsPanelView::ShowVersion(int32_t model, std::string_view text) {
-    if (model == ModelLarch && jig.TLarch_Form_Main) ShowCaption(jig.TLarch_Form_Main->TLarch_Lbl_Version, text);
-    if (model == ModelCedar && jig.TCedar_Form_Main) ShowCaption(jig.TCedar_Form_Main->TCedar_Lbl_Version, text);
+    if (model == ModelLarch && jig.TLarch_Form_Main)
+        ShowCaption(jig.TLarch_Form_Main->TLarch_Lbl_Version, text);
+    if (model == ModelCedar && jig.TCedar_Form_Main)
+        ShowCaption(jig.TCedar_Form_Main->TCedar_Lbl_Version, text);
 }
 
 void TFormsPanelView::ShowLarchVolume(std::string_view text) {

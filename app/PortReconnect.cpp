@@ -1,8 +1,8 @@
 #include "app/PortReconnect.h"
 
-#include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
 #include "decoders/DecoderJig.h"
 #include "platform/VelmarApplication.h"
 

@@ -1,8 +1,8 @@
 #include "app/RecordsDialog.h"
 
 #include "app/RecordFolder.h"
-#include "records/StationRecords.h"
 #include "platform/VelmarApplication.h"
+#include "records/StationRecords.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

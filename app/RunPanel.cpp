@@ -2,8 +2,8 @@
 #include "outcome/Jig.h"
 
 #include "outcome/RunSession.h"
-#include "records/StationRecords.h"
 #include "platform/VelmarApplication.h"
+#include "records/StationRecords.h"
 
 #include <QInputDialog>
 #include <QLabel>

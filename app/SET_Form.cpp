@@ -1,9 +1,9 @@
 #include "app/SET_Form.h"
 #include "app/StationJig.h"
 
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "comms/COM_LVL00.h"
+#include "data/Dat_unit.h"
 #include "platform/FixedDialog.h"
 #include "platform/QtSerialPortComponent.h"
 #include "platform/VelmarApplication.h"
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-
 
 namespace {
 constexpr int ComPortItems = 4;
@@ -159,7 +158,8 @@ void TSET_Form_Setup::SET_CheckBox_DebugModeClick() {
 void TSET_Form_Setup::SET_BitBtn_OKClick() {
     jig.Dat.SettingsRecord.ComPortIndex = ItemIndex();
     if (jig.COM_LVL0_Serial)
-        jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(PortNumberFromIndex(jig.Dat.SettingsRecord.ComPortIndex));
+        jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(
+            PortNumberFromIndex(jig.Dat.SettingsRecord.ComPortIndex));
 }
 
 void TSET_Form_Setup::SET_BitBtn_CancelClick() {

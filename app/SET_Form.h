@@ -47,4 +47,3 @@ class TSET_Form_Setup : public QDialog {
 
     QButtonGroup* comPortItems;
 };
-

@@ -1,13 +1,13 @@
 #include "app/SaveTestRecord.h"
 
 #include "app/MainForm.h"
-#include "app/StationJig.h"
 #include "app/RecordFolder.h"
 #include "app/RunPanel.h"
-#include "outcome/RunSession.h"
-#include "records/StationRecords.h"
+#include "app/StationJig.h"
 #include "app/TestRecord.h"
+#include "outcome/RunSession.h"
 #include "platform/MessageBoxes.h"
+#include "records/StationRecords.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,7 +22,8 @@ const char* const NoRunToSaveMessage =
     "No unit is under test: connect a unit and press Start, or choose its model, before saving.";
 
 namespace {
-std::optional<QString> AskSerialNumber(TStationJig& jig, QWidget* parent, const QString& start, const QString& why) {
+std::optional<QString> AskSerialNumber(TStationJig& jig, QWidget* parent, const QString& start,
+                                       const QString& why) {
     if (jig.Prompts.askSerialNumber) return jig.Prompts.askSerialNumber(parent);
     bool ok = false;
     const QString serial =
@@ -83,7 +84,6 @@ std::optional<QString> SerialNumberOfRun(TStationJig& jig, QWidget* parent) {
 }
 } // namespace
 
-
 bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
     const TRunTracker* current = jig.Run.Current();
     if (!current) {
@@ -130,8 +130,8 @@ bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
     }
     if (!jig.Run.IsSaved()) jig.Run.Saved(*finished);
     ShowStatus(jig, QStringLiteral("Test record saved (%1): %2. %3")
-                   .arg(QString::fromLatin1(VerdictName(VerdictOf(run))),
-                        QDir::toNativeSeparators(saved.jsonPath), StationRecords().Status()));
+                        .arg(QString::fromLatin1(VerdictName(VerdictOf(run))),
+                             QDir::toNativeSeparators(saved.jsonPath), StationRecords().Status()));
     return true;
 }
 

@@ -2,9 +2,9 @@
 
 #include "app/StationJig.h"
 #include "platform/MessageBoxes.h"
-#include "records/StationRecords.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/VelmarApplication.h"
+#include "records/StationRecords.h"
 
 #include <QApplication>
 

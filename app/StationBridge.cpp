@@ -28,7 +28,8 @@ int StationBridge::ReconnectAttempts() const {
 
 void StationBridge::MonitorAddTraceLine(const char* line, bool sent) {
     if (jig.MON_Form_Monitor)
-        jig.MON_Form_Monitor->MonitorAddTraceLine(line, sent ? TraceDirection::Sent : TraceDirection::Received);
+        jig.MON_Form_Monitor->MonitorAddTraceLine(line,
+                                                  sent ? TraceDirection::Sent : TraceDirection::Received);
 }
 void StationBridge::MonitorSetLinkText(const char* text) {
     if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->MonitorSetLinkText(QString::fromLatin1(text));
@@ -47,7 +48,8 @@ void StationBridge::ShowWrongComPortMessage() {
 
 void StationBridge::SerialPortLost(const char* what) {
     const QString text = QString::fromUtf8(what);
-    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->MF_StatusBar->showMessage(text.section(QLatin1Char('\n'), 0, 0));
+    if (jig.MF_Form_MainForm)
+        jig.MF_Form_MainForm->MF_StatusBar->showMessage(text.section(QLatin1Char('\n'), 0, 0));
     MonitorSetLinkText(PortLostLinkText); // the monitor and the status bar's link field
     if (!reconnect) {
         reconnect = std::make_unique<PortReconnect>(jig);

@@ -1,11 +1,11 @@
 #include "app/TestRecord.h"
 
 #include "app/ABO_Form.h"
-#include "data/Dat_unit.h"
 #include "app/StationJig.h"
+#include "data/Dat_unit.h"
 #include "decoders/ModelKeys.h"
-#include "outcome/ModelSteps.h"
 #include "decoders/Rxfunc_unit.h"
+#include "outcome/ModelSteps.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -95,8 +95,9 @@ TTestRecord StationRecordNow(TStationJig& jig, const QString& serialNumber, cons
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     for (int cell : cells) {
         const char* name = keys.keyName(cell);
-        record.keys.push_back({cell, name ? QString::fromLatin1(name).trimmed() : QStringLiteral("Key %1").arg(cell),
-                               ResultName(jig.Dat.KeyResults[cell])});
+        record.keys.push_back(
+            {cell, name ? QString::fromLatin1(name).trimmed() : QStringLiteral("Key %1").arg(cell),
+             ResultName(jig.Dat.KeyResults[cell])});
         if (jig.Dat.KeyResults[cell] == 2) ++record.keysSeenWorking;
     }
     if (jig.Dat.SelectedModel == ModelLarch && jig.TLarch_Form_Main)
@@ -106,8 +107,8 @@ TTestRecord StationRecordNow(TStationJig& jig, const QString& serialNumber, cons
 } // namespace
 
 TTestRecord BuildTestRecord(TStationJig& jig, const TRun& run) {
-    TTestRecord record =
-        StationRecordNow(jig, run.serialNumber, run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
+    TTestRecord record = StationRecordNow(jig, run.serialNumber,
+                                          run.ended.isValid() ? run.ended : QDateTime::currentDateTime());
     record.run = run;
     record.unitVersion = run.unitVersion;
     record.keysSeenWorking = 0;

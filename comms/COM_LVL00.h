@@ -102,7 +102,6 @@ struct TComLvl00State {
     const TFrameFormat* Format = &LongFrames;
 };
 
-
 // CRC-16/USB: polynomial 0x8005 reflected, preset 0xFFFF, complemented at the end.
 uint16_t FrameCheckFeed(uint16_t reg, uint8_t byte);
 uint16_t FrameCheck(const uint8_t* data, int n);

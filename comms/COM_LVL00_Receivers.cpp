@@ -218,5 +218,6 @@ void ResetReceiveState(TLinkJig& jig) {
     S.LongState = LongRxState::Hunt;
     // The head receiver hunts again too: its frame in progress lost the positions it wrote to.
     S.HeadState = HeadRxState::Hunt;
-    if (jig.COM_LVL0_Serial && !jig.COM_LVL0_Serial->ApdComPort1->IsOpen()) jig.COM_LVL0_Serial->ApdComPort1->Open();
+    if (jig.COM_LVL0_Serial && !jig.COM_LVL0_Serial->ApdComPort1->IsOpen())
+        jig.COM_LVL0_Serial->ApdComPort1->Open();
 }

@@ -1,8 +1,8 @@
 #include "comms/Com_lvl1.h"
 
 #include "comms/COM_LVL00.h"
-#include "comms/LinkJig.h"
 #include "comms/Com_util.h"
+#include "comms/LinkJig.h"
 #include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
 

@@ -101,7 +101,6 @@ struct TComLvl1State {
     TComLvl1Stats Stats;
 };
 
-
 // Drives the link once: run for every received frame, every timer expiry, and after a message
 // has been queued. Does nothing while the port is closed.
 void LinkStep(TLinkJig& jig);

@@ -1,8 +1,8 @@
 // The head link of the Aspen: each message sent is repeated until the head acknowledgement.
 #include "comms/COM_LVL00.h"
-#include "comms/LinkJig.h"
 #include "comms/Com_lvl1.h"
 #include "comms/Com_util.h"
+#include "comms/LinkJig.h"
 #include "comms/LinkTable.h"
 
 #include <cstring>

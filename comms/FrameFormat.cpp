@@ -1,8 +1,8 @@
 #include "comms/FrameFormat.h"
 
 #include "comms/COM_LVL00.h"
-#include "comms/LinkJig.h"
 #include "comms/Com_lvl1.h"
+#include "comms/LinkJig.h"
 
 const TFrameFormat LongFrames = {FrameFormat::Long, ReceiveLongFrameByte, LongLinkStatusText, HandleLongLink,
                                  SendLongLinkAcknowledge};

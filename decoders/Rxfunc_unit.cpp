@@ -1,10 +1,10 @@
 #include "decoders/Rxfunc_unit.h"
 
 #include "data/Dat_unit.h"
-#include "messages/Com_lvl2.h"
-#include "messages/Txfunc_unit.h"
 #include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Txfunc_unit.h"
 
 #include <cstdio>
 #include <string_view>

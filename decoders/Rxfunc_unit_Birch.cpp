@@ -1,9 +1,9 @@
 #include "decoders/Rxfunc_unit.h"
 
 #include "data/Dat_unit.h"
-#include "messages/Txfunc_unit.h"
 #include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
+#include "messages/Txfunc_unit.h"
 
 namespace {
 struct TBirchKeyName {

@@ -1,10 +1,10 @@
 #include "decoders/Rxfunc_unit.h"
 
 #include "data/Dat_unit.h"
-#include "messages/Txfunc_unit.h"
 #include "decoders/DecoderJig.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 #include "decoders/SelectedModel.h"
+#include "messages/Txfunc_unit.h"
 
 #include <cstdio>
 #include <string_view>
@@ -35,7 +35,8 @@ void SetModelButtonDown(TDecoderJig& jig, int32_t model) {
     jig.Panels().SetModelButtonDown(model);
 }
 
-template <typename... Args> void ShowVersion(TDecoderJig& jig, int32_t model, const char* format, Args... args) {
+template <typename... Args>
+void ShowVersion(TDecoderJig& jig, int32_t model, const char* format, Args... args) {
     char caption[32];
     const int n = std::snprintf(caption, sizeof caption, format, args...);
     jig.Panels().ShowVersion(model, std::string_view(caption, static_cast<size_t>(n)));

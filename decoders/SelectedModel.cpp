@@ -1,7 +1,7 @@
 #include "decoders/SelectedModel.h"
 
-#include "data/Dat_unit.h"
 #include "comms/FrameFormat.h"
+#include "data/Dat_unit.h"
 #include "decoders/DecoderJig.h"
 #include "messages/Com_lvl2.h"
 

@@ -3,8 +3,8 @@
 #include "comms/Com_lvl1.h"
 #include "comms/LinkTable.h"
 #include "comms/StationUpcalls.h"
-#include "messages/StackJig.h"
 #include "messages/Com_rwe.h"
+#include "messages/StackJig.h"
 
 #include <cstring>
 

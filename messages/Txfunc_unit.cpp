@@ -43,7 +43,8 @@ void SendOneByteCommand(TStackJig& jig, const uint8_t (&tmpl)[8], uint8_t value)
 }
 } // namespace
 
-void TxLcdControl(TStackJig& jig, uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t elementCode, uint16_t value) {
+void TxLcdControl(TStackJig& jig, uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t elementCode,
+                  uint16_t value) {
     uint8_t m[CommandBufferSize];
     std::memcpy(m, LcdControlTemplate, sizeof LcdControlTemplate);
     m[3] = selector1;

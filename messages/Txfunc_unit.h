@@ -6,7 +6,8 @@
 struct TStackJig;
 
 // elementCode 15 carries value as two more data bytes, high byte first; other codes do not.
-void TxLcdControl(TStackJig& jig, uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t elementCode, uint16_t value);
+void TxLcdControl(TStackJig& jig, uint8_t selector1, uint8_t selector2, uint8_t state, uint8_t elementCode,
+                  uint16_t value);
 void TxContrast(TStackJig& jig, uint8_t level);
 void TxContrastEx(TStackJig& jig, uint8_t first, uint8_t second);
 void TxControlFlags(TStackJig& jig, uint8_t flags);

@@ -1,14 +1,14 @@
 #include "monitor/MON_Form.h"
 
-#include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
-#include "outcome/Jig.h"
 #include "monitor/MON_SendData.h"
 #include "monitor/TraceListModel.h"
 #include "monitor/TraceLogFile.h"
+#include "outcome/Jig.h"
 #include "platform/FixedDialog.h"
 #include "platform/MessageBoxes.h"
 #include "platform/StationFont.h"
@@ -21,7 +21,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
-
 
 const char* const InvalidSendDataMessage = "Send Data contains invalid characters.                   \n"
                                            "Valid characters are:  0123456789 ABCDEF                   \n"
@@ -220,4 +219,3 @@ void TMON_Form_Monitor::MON_Btn_SaveClick() {
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
                        QStringLiteral("The trace log could not be saved to %1.\n%2").arg(path, error));
 }
-

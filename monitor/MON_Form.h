@@ -74,5 +74,4 @@ class TMON_Form_Monitor : public QDialog {
     int droppedWhileHeld = 0;
 };
 
-
 extern const char* const InvalidSendDataMessage;

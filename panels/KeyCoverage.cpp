@@ -12,7 +12,6 @@ constexpr int ReleasedCell = 2;
 constexpr int LabelWidth = 185;
 constexpr int LabelHeight = 18;
 
-
 template <typename Counted> int CountCells(const std::vector<TKeyShape>& shapes, Counted counted) {
     std::bitset<KeyResultCells> seen;
     for (const TKeyShape& key : shapes)
@@ -30,7 +29,8 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes, const int32_t* keyResu
     return CountCells(shapes, [keyResults](int cell) { return keyResults[cell] == ReleasedCell; });
 }
 
-QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t* keyResults, KeyNameOfCell keyName) {
+QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t* keyResults,
+                             KeyNameOfCell keyName) {
     // In the order of the panel's key table, which follows the drawing (the Larch's function
     // keys before its keypad), rather than the order of the key codes.
     std::bitset<KeyResultCells> named;
@@ -50,7 +50,8 @@ QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t
 }
 
 TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes,
-                                     const int32_t* jigKeyResults, KeyNameOfCell keyNameOfCell, int left, int top)
+                                     const int32_t* jigKeyResults, KeyNameOfCell keyNameOfCell, int left,
+                                     int top)
     : QLabel(parent), shapes(keyShapes), keyResults(jigKeyResults), keyName(keyNameOfCell) {
     setObjectName(QStringLiteral("KeyCoverageLabel"));
     setTextFormat(Qt::PlainText);
@@ -68,8 +69,8 @@ void TKeyCoverageLabel::Update() {
     complete = total > 0 && now == total;
     QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
     if (!complete && total - now <= KeysNamedWhenLeft)
-        count +=
-            QStringLiteral(" \u2014 still: ") + KeysStillToPress(shapes, keyResults, keyName).join(QStringLiteral(", "));
+        count += QStringLiteral(" \u2014 still: ") +
+                 KeysStillToPress(shapes, keyResults, keyName).join(QStringLiteral(", "));
     setText(complete ? QStringLiteral("\u2713 ") + count : count);
     // The label grows leftwards from the panel's corner as the names need it.
     const int wanted = std::max(LabelWidth, sizeHint().width());
@@ -82,4 +83,3 @@ void TKeyCoverageLabel::Update() {
     colours.setColor(QPalette::WindowText, complete ? QColorFromTColor(clGreen) : normalText);
     setPalette(colours);
 }
-

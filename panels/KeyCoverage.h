@@ -20,7 +20,8 @@ using KeyNameOfCell = const char* (*)(int cell);
 
 // Names of the keys whose last report was not a release, in the order of shapes, at most one per
 // cell.
-QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t* keyResults, KeyNameOfCell keyName);
+QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t* keyResults,
+                             KeyNameOfCell keyName);
 
 // The names are listed once this few keys or fewer remain.
 constexpr int KeysNamedWhenLeft = 6;

@@ -56,7 +56,8 @@ TShape* MakeHintedShape(QWidget* parent, TShapeType type, int left, int top, int
 
 std::vector<TKeyShape> ModelKeyShapes(int32_t model, std::initializer_list<TShape*> shapes) {
     const std::span<const int> cells = ModelKeyCells(model);
-    if (cells.size() != shapes.size()) throw std::logic_error("a drawing's key shapes do not match its model's keys");
+    if (cells.size() != shapes.size())
+        throw std::logic_error("a drawing's key shapes do not match its model's keys");
     std::vector<TKeyShape> keys;
     size_t i = 0;
     for (TShape* shape : shapes)

@@ -2,10 +2,9 @@
 
 #include "outcome/Jig.h"
 
+#include "decoders/Rxfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "decoders/Rxfunc_unit.h"
-
 
 namespace {
 using K = TShapeType;
@@ -41,5 +40,6 @@ TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
 
     KeyShapes = ModelKeyShapes(ModelAspen, {Shape3, Shape4, Shape5, Shape9, Shape12, Shape14});
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, AspenKeyName, CoverageLeft, CoverageTop);
+    KeyCoverage =
+        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, AspenKeyName, CoverageLeft, CoverageTop);
 }

@@ -43,4 +43,3 @@ class TTAspen_Form_Main : public QWidget {
     TKeyCoverageLabel* KeyCoverage;
     std::vector<TShape*> DigitShapes;
 };
-

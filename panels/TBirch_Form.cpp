@@ -2,10 +2,9 @@
 
 #include "outcome/Jig.h"
 
+#include "decoders/Rxfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "decoders/Rxfunc_unit.h"
-
 
 Qt::WindowFlags TTBirch_Form_Main::SubWindowFlags() {
     // No title bar and no title-bar controls: the panel always fills the workspace.
@@ -33,6 +32,8 @@ TTBirch_Form_Main::TTBirch_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
     Shape12 = new TShape(this, K::Rectangle, 72, 72, 9, 73);
     Shape13 = new TShape(this, K::Rectangle, 98, 256, 113, 9);
 
-    KeyShapes = ModelKeyShapes(ModelBirch, {Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10, Shape11, Shape12, Shape13});
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, BirchKeyName, CoverageLeft, CoverageTop);
+    KeyShapes = ModelKeyShapes(ModelBirch, {Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10,
+                                            Shape11, Shape12, Shape13});
+    KeyCoverage =
+        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, BirchKeyName, CoverageLeft, CoverageTop);
 }

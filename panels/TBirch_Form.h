@@ -40,4 +40,3 @@ class TTBirch_Form_Main : public QWidget {
     // How many of them have been seen pressed and released, in the panel's top right corner.
     TKeyCoverageLabel* KeyCoverage;
 };
-

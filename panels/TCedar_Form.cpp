@@ -2,16 +2,15 @@
 
 #include "outcome/Jig.h"
 
+#include "decoders/Rxfunc_unit.h"
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "decoders/Rxfunc_unit.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QSlider>
-
 
 namespace {
 using K = TShapeType;
@@ -61,8 +60,12 @@ TTCedar_Form_Main::TTCedar_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
         MakeHintedShape(this, K::Rectangle, 72, 96, 9, 65, "KEY PTT, also lights red tx LED when pressed.");
     Shape25 = MakeHintedShape(this, K::Rectangle, 108, 344, 105, 9, "CRADLE");
 
-    KeyShapes = ModelKeyShapes(ModelCedar, {Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10, Shape11, Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21, Shape22, Shape23, Shape24, Shape25});
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, CedarKeyName, CoverageLeft, CoverageTop);
+    KeyShapes =
+        ModelKeyShapes(ModelCedar, {Shape4,  Shape5,  Shape6,  Shape7,  Shape8,  Shape9,  Shape10, Shape11,
+                                    Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19,
+                                    Shape20, Shape21, Shape22, Shape23, Shape24, Shape25});
+    KeyCoverage =
+        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, CedarKeyName, CoverageLeft, CoverageTop);
 
     TCedar_Panel = new QFrame(this);
     TCedar_Panel->setGeometry(336, 24, 201, 321);

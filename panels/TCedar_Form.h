@@ -67,4 +67,3 @@ class TTCedar_Form_Main : public QWidget {
     void TCedar_TrackBar_ContrastChange();
     void TCedar_CheckBox_CharSetClick();
 };
-

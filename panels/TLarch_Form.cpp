@@ -2,10 +2,10 @@
 
 #include "outcome/Jig.h"
 
+#include "decoders/Rxfunc_unit.h"
 #include "messages/Txfunc_unit.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
-#include "decoders/Rxfunc_unit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
-
 
 namespace {
 using K = TShapeType;
@@ -75,8 +74,12 @@ TTLarch_Form_Main::TTLarch_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
     Shape29 = new TShape(this, K::Rectangle, 112, 216, 25, 9);
     Shape30 = new TShape(this, K::Rectangle, 72, 336, 81, 9);
 
-    KeyShapes = ModelKeyShapes(ModelLarch, {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10, Shape11, Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21, Shape22, Shape23, Shape25, Shape28, Shape29, Shape30});
-    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, LarchKeyName, CoverageLeft, CoverageTop);
+    KeyShapes = ModelKeyShapes(ModelLarch, {Shape1,  Shape2,  Shape3,  Shape4,  Shape5,  Shape6,  Shape7,
+                                            Shape8,  Shape9,  Shape10, Shape11, Shape12, Shape13, Shape14,
+                                            Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21,
+                                            Shape22, Shape23, Shape25, Shape28, Shape29, Shape30});
+    KeyCoverage =
+        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, LarchKeyName, CoverageLeft, CoverageTop);
 
     TLarch_Lbl_Volume = MakeLabel(this, QStringLiteral("00"), 77, 96, 12, 13);
 

@@ -96,4 +96,3 @@ class TTLarch_Form_Main : public QWidget {
     void TLarch_Btn_ReadClick();
     void TLarch_SpeedBtn_ShowEEiconClick();
 };
-

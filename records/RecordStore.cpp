@@ -188,4 +188,3 @@ QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply) {
     }
     return firstError;
 }
-

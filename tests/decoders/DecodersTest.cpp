@@ -138,7 +138,7 @@ TEST_F(Decoders, ReadResultShowsAtMostSixteenBytesOnTheLarchOnly) {
     const auto label = [this] { return view.Caption(ModelLarch, "TLarch_Label_ReadResult"); };
 
     DeliverMessage(jig, 184, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
-                         'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T'});
+                              'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T'});
     EXPECT_EQ(label(), "ABCDEFGHIJKLMNOP");
     DeliverMessage(jig, 184, {});
     EXPECT_EQ(label(), "");

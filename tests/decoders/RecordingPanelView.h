@@ -41,7 +41,8 @@ class RecordingPanelView : public PanelView, public RunEvents {
     void PaintLarchVolumeKnob(TColor colour) override { shapes[{ModelLarch, "Shape25"}] = colour; }
     void PaintCedarOnOffKey(TColor colour) override { shapes[{ModelCedar, "Shape3"}] = colour; }
     void PaintAspenDigit(TColor colour) override {
-        for (const char* segment : {"Shape2", "Shape6", "Shape7", "Shape8", "Shape10", "Shape11", "Shape13", "Shape15"})
+        for (const char* segment :
+             {"Shape2", "Shape6", "Shape7", "Shape8", "Shape10", "Shape11", "Shape13", "Shape15"})
             shapes[{ModelAspen, segment}] = colour;
     }
     void ShowVersion(int32_t model, std::string_view text) override {

@@ -3,14 +3,14 @@
 // in the unit's state, a key report, the EEPROM round trip and the head link.
 #include "UnitSimProcess.h"
 #include "WaitFor.h"
-#include "data/Dat_unit.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "comms/StationUpcalls.h"
-#include "messages/Com_lvl2.h"
-#include "messages/Txfunc_unit.h"
+#include "data/Dat_unit.h"
 #include "decoders/DecoderJig.h"
 #include "decoders/SelectedModel.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Txfunc_unit.h"
 #include "platform/QtLinkTimer.h"
 #include "platform/QtSerialPortComponent.h"
 

@@ -39,7 +39,8 @@ unitsim::Options UnitOf(const ModelCase& m) {
 class Bench {
   public:
     explicit Bench(const ModelCase& m)
-        : fixture(SimulatedUnit(UnitOf(m))), jig(fixture.jig), unit(static_cast<SimulatedUnitPort&>(*fixture.port)) {}
+        : fixture(SimulatedUnit(UnitOf(m))), jig(fixture.jig),
+          unit(static_cast<SimulatedUnitPort&>(*fixture.port)) {}
 
     // The operator picks the model and presses Start; the unit comes up and, but for the Aspen,
     // announces itself.

@@ -5,8 +5,8 @@
 #include "StackFixture.h"
 #include "StationLine.h"
 #include "comms/Com_lvl1.h"
-#include "messages/Com_lvl2.h"
 #include "decoders/SelectedModel.h"
+#include "messages/Com_lvl2.h"
 #include "sim/LineFraming.h"
 
 #include <gtest/gtest.h>

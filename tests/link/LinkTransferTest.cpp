@@ -1,7 +1,7 @@
 #include "LinkTestSupport.h"
 #include "UnitLinkFixture.h"
-#include "messages/Txfunc_unit.h"
 #include "decoders/SelectedModel.h"
+#include "messages/Txfunc_unit.h"
 
 #include <gtest/gtest.h>
 

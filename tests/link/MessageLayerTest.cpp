@@ -1,7 +1,7 @@
 #include "LinkTestSupport.h"
+#include "decoders/SelectedModel.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
-#include "decoders/SelectedModel.h"
 
 #include <gtest/gtest.h>
 

@@ -83,8 +83,9 @@ TEST_F(CedarPanelTest, KeyOneShowsACharacterCodeOnlyWithTheViewerTicked) {
     EXPECT_TRUE(TakeCommands(jig).empty());
     Key(1, 0);
     Key(2, 0);
-    EXPECT_EQ(TakeCommands(jig), (Commands{"Text(0,1,\"Key 1\")", "Lcd(0,0,1,15,256)", "Text(4,0,\"100h\")",
-                                        "Text(0,1,\"Key 2\")", "Lcd(0,0,1,15,272)", "Text(4,0,\"110h\")"}));
+    EXPECT_EQ(TakeCommands(jig),
+              (Commands{"Text(0,1,\"Key 1\")", "Lcd(0,0,1,15,256)", "Text(4,0,\"100h\")",
+                        "Text(0,1,\"Key 2\")", "Lcd(0,0,1,15,272)", "Text(4,0,\"110h\")"}));
 
     Cedar->TCedar_CheckBox_CharSet->click();
     EXPECT_EQ(jig.Rxfunc.CharSetView, 0);
@@ -124,7 +125,7 @@ TEST_F(CedarPanelTest, UpAndDownStepTheCharacterViewerAroundItsEnds) {
         jig.Rxfunc.CharSetCounter = c.counterBefore;
         Key(c.key, 0);
         EXPECT_EQ(TakeCommands(jig), (Commands{"Text(0,1,\"" + std::string(c.name) + "\")",
-                                            "Text(0,0,\"" + std::string(c.shown) + "\")"}));
+                                               "Text(0,0,\"" + std::string(c.shown) + "\")"}));
         EXPECT_EQ(jig.Rxfunc.CharSetCounter, c.counterAfter);
     }
 }

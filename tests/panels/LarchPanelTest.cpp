@@ -122,8 +122,9 @@ TEST_F(LarchPanelTest, ReleasedF5TurnsTheLedOffEvenWhileGreenIsShownDown) {
     Key(17, 1);
     EXPECT_EQ(Larch->TLarch_Shape_LED->brushColor(), clWhite);
     EXPECT_TRUE(Larch->TLarch_SpeedBtn_GreenLED->isChecked());
-    EXPECT_EQ(TakeCommands(jig), (Commands{"Leds(2)", "Text(1,1,\"Key F6\")", "Leds(1)", "Text(1,1,\"Key F5\")",
-                                        "Leds(2)", Blank, "Leds(0)", BkLight, Lcd}));
+    EXPECT_EQ(TakeCommands(jig),
+              (Commands{"Leds(2)", "Text(1,1,\"Key F6\")", "Leds(1)", "Text(1,1,\"Key F5\")", "Leds(2)",
+                        Blank, "Leds(0)", BkLight, Lcd}));
 }
 
 TEST_F(LarchPanelTest, LedButtonsRaiseEachOtherWithoutRunningTheRaisedOnesHandler) {
@@ -184,7 +185,8 @@ TEST_F(LarchPanelTest, ContrastTrackBarSendsTheFormOfTheUnitsVersion) {
         TakeCommands(jig);
         bar->setValue(c.position);
         EXPECT_EQ(Larch->TLarch_Lbl_Contrast->text(), c.label);
-        EXPECT_EQ(TakeCommands(jig), (Commands{"Lcd(24,2,1,17)", c.contrast})) << c.version << "/" << c.position;
+        EXPECT_EQ(TakeCommands(jig), (Commands{"Lcd(24,2,1,17)", c.contrast}))
+            << c.version << "/" << c.position;
     }
     EXPECT_EQ(jig.Rxfunc.LcdContrastLevel, 7);
 }

@@ -3,19 +3,19 @@
 // panel and come back on its own display, and the Larch's EEPROM test reads back "OK".
 #include "UnitSimProcess.h"
 #include "WaitFor.h"
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
-#include "app/Station.h"
+#include "app/StationJig.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
-#include "decoders/Rxfunc_unit.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
-#include "tests/support/StationStartState.h"
+#include "records/StationRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,10 +41,12 @@ class PanelsEndToEnd : public ::testing::Test {
     PanelsEndToEnd() : savedDir(QDir::currentPath()) {
         // The station finds the simulator's COM1 link, and keeps its settings file, here.
         QDir::setCurrent(QString::fromStdString(dir.Path()));
-        RestoreStationStartState();
     }
     ~PanelsEndToEnd() override {
-        if (stationMade) DestroyStation();
+        if (stationMade) {
+            jig.DestroyWindows();
+            ResetStationRecords();
+        }
         if (sim) sim->Stop();
         QDir::setCurrent(savedDir);
     }
@@ -55,7 +57,7 @@ class PanelsEndToEnd : public ::testing::Test {
         // Without the link the station would fall back to the machine's own serial port.
         ASSERT_EQ(sim->LinkPath(), dir.Path() + "/COM1");
         ASSERT_TRUE(QFileInfo(QString::fromStdString(sim->LinkPath())).isSymLink());
-        CreateStation();
+        jig.CreateWindows();
         stationMade = true;
     }
 
@@ -91,12 +93,14 @@ class PanelsEndToEnd : public ::testing::Test {
     std::unique_ptr<UnitSimProcess> sim;
     bool stationMade = false;
     std::string lastShown;
+    // The station's jig; its windows are made as start-up makes them once the unit is there.
+    TStationJig jig;
 };
 
 TEST_F(PanelsEndToEnd, LarchIsRecognisedItsKeysLightAndTheEepromReadsBackOk) {
     StartUnitAndStation("larch");
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Dat.SelectedModel == ModelLarch; }));
+    ASSERT_TRUE(Until([this] { return jig.Dat.SelectedModel == ModelLarch; }));
     EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
     EXPECT_EQ(jig.TLarch_Form_Main->TLarch_Lbl_Version->text(), "Version: V2.03 ");
     EXPECT_EQ(jig.Rxfunc.LarchVersionNumber, 203);
@@ -112,14 +116,14 @@ TEST_F(PanelsEndToEnd, LarchIsRecognisedItsKeysLightAndTheEepromReadsBackOk) {
 
     jig.TLarch_Form_Main->TLarch_Btn_Write->click();
     jig.TLarch_Form_Main->TLarch_Btn_Read->click();
-    EXPECT_TRUE(Until([] { return jig.TLarch_Form_Main->TLarch_Label_ReadResult->text() == "OK"; }))
+    EXPECT_TRUE(Until([this] { return jig.TLarch_Form_Main->TLarch_Label_ReadResult->text() == "OK"; }))
         << jig.TLarch_Form_Main->TLarch_Label_ReadResult->text().toStdString();
 }
 
 TEST_F(PanelsEndToEnd, CedarIsRecognisedAndItsKeysLightAndEcho) {
     StartUnitAndStation("cedar");
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Dat.SelectedModel == ModelCedar; }));
+    ASSERT_TRUE(Until([this] { return jig.Dat.SelectedModel == ModelCedar; }));
     EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Cedar->isChecked());
     EXPECT_EQ(jig.TCedar_Form_Main->TCedar_Lbl_Version->text(), "Version: V2.3 ");
 
@@ -135,7 +139,7 @@ TEST_F(PanelsEndToEnd, CedarIsRecognisedAndItsKeysLightAndEcho) {
 TEST_F(PanelsEndToEnd, BirchIsRecognisedAndItsKeysLightAndEcho) {
     StartUnitAndStation("birch");
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Dat.SelectedModel == ModelBirch; }));
+    ASSERT_TRUE(Until([this] { return jig.Dat.SelectedModel == ModelBirch; }));
     EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Birch->isChecked());
 
     TShape* up = jig.TBirch_Form_Main->Shape5;

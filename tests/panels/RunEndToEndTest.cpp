@@ -3,14 +3,13 @@
 // database and on a PostgreSQL server of the test's own, read back with velmar-records.
 #include "UnitSimProcess.h"
 #include "WaitFor.h"
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/RunPanel.h"
-#include "outcome/RunSession.h"
 #include "app/SaveTestRecord.h"
-#include "app/Station.h"
-#include "records/StationRecords.h"
+#include "app/StationJig.h"
+#include "data/Dat_unit.h"
 #include "messages/Com_lvl2.h"
+#include "outcome/RunSession.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -19,8 +18,8 @@
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
+#include "records/StationRecords.h"
 #include "tests/records/PostgresServer.h"
-#include "tests/support/StationStartState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,33 +46,25 @@ bool Until(const std::function<bool()>& cond) {
     return WaitFor(cond, PatienceMs);
 }
 
-const TRun& CurrentRun() {
-    return jig.Run.Current()->Run();
-}
-
-StepResult ResultOf(const QString& step) {
-    const TRunStep* s = FindStep(CurrentRun(), step);
-    return s ? s->result : StepResult::Untested;
-}
-
 class RunEndToEnd : public ::testing::Test {
   protected:
     RunEndToEnd() : savedDir(QDir::currentPath()) {
         QDir::setCurrent(QString::fromStdString(dir.Path()));
-        RestoreStationStartState();
         // Asked for a serial number means the scan went wrong: cancel, and the save fails.
-        SetTestRecordPrompts({[](QWidget*) { return std::optional<QString>(); },
-                              [this](QWidget*, const QString&) { return folder; },
-                              [](QWidget*, const QString&) { return true; },
-                              [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }});
+        jig.Prompts = {[](QWidget*) { return std::optional<QString>(); },
+                       [this](QWidget*, const QString&) { return folder; },
+                       [](QWidget*, const QString&) { return true; },
+                       [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }};
         SetMessageBoxSink([](MessageKind, const QString& title, const QString& text) {
             ADD_FAILURE() << "message box " << title.toStdString() << ": " << text.toStdString();
         });
     }
     ~RunEndToEnd() override {
-        if (stationMade) DestroyStation();
+        if (stationMade) {
+            jig.DestroyWindows();
+            ResetStationRecords();
+        }
         if (sim) sim->Stop();
-        SetTestRecordPrompts({});
         SetMessageBoxSink({});
         QDir::setCurrent(savedDir);
     }
@@ -86,8 +77,15 @@ class RunEndToEnd : public ::testing::Test {
         QDir().mkpath(folder);
         sim = std::make_unique<UnitSimProcess>(dir.Path(), std::vector<std::string>{"--model", model});
         ASSERT_TRUE(sim->Start()) << sim->Error();
-        CreateStation();
+        jig.CreateWindows();
         stationMade = true;
+    }
+
+    const TRun& CurrentRun() const { return jig.Run.Current()->Run(); }
+
+    StepResult ResultOf(const QString& step) const {
+        const TRunStep* s = FindStep(CurrentRun(), step);
+        return s ? s->result : StepResult::Untested;
     }
 
     void PressAndRelease(int key) {
@@ -154,6 +152,8 @@ class RunEndToEnd : public ::testing::Test {
     QString folder;
     std::unique_ptr<UnitSimProcess> sim;
     bool stationMade = false;
+    // The station's jig; its windows are made as start-up makes them once the unit is there.
+    TStationJig jig;
 };
 
 TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
@@ -162,7 +162,7 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
     ASSERT_TRUE(server.Start()) << server.Error();
     StartUnitAndStation("larch", server.Address());
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelLarch; }));
+    ASSERT_TRUE(Until([this] { return jig.Run.Model() == ModelLarch; }));
     EXPECT_EQ(CurrentRun().unitVersion, "V2.03");
     EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "INCOMPLETE");
 
@@ -194,10 +194,11 @@ TEST_F(RunEndToEnd, LarchPassesEveryStepAndIsStoredOnTheBenchAndTheLineServer) {
 
     // The keys' echoes leave one transfer at a time; on a busy machine they may still fill the
     // outgoing queue, which would refuse the memory read, as it should.
-    ASSERT_TRUE(Until([] { return MsgQueueUsed(jig) == 0; })) << MsgQueueUsed(jig) << " bytes still queued";
+    ASSERT_TRUE(Until([this] { return MsgQueueUsed(jig) == 0; }))
+        << MsgQueueUsed(jig) << " bytes still queued";
     larch->TLarch_Btn_Write->click();
     larch->TLarch_Btn_Read->click();
-    ASSERT_TRUE(Until([] { return ResultOf("EEPROM") == StepResult::Passed; }));
+    ASSERT_TRUE(Until([this] { return ResultOf("EEPROM") == StepResult::Passed; }));
     EXPECT_EQ(FindStep(CurrentRun(), "EEPROM")->detail, "read back \"OK\"");
     EXPECT_EQ(jig.MF_Form_MainForm->RunPanel->Verdict->text(), "PASS");
 
@@ -212,13 +213,13 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
     ASSERT_TRUE(server.Start()) << server.Error();
     StartUnitAndStation("cedar", server.Address());
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelCedar; }));
+    ASSERT_TRUE(Until([this] { return jig.Run.Model() == ModelCedar; }));
     EXPECT_EQ(CurrentRun().unitVersion, "V2.3");
 
     for (int key : {5, 7})
         PressAndRelease(key);
-    ASSERT_TRUE(
-        Until([] { return ResultOf(QString::fromLatin1(CedarKeyName(7)).trimmed()) == StepResult::Passed; }));
+    ASSERT_TRUE(Until(
+        [this] { return ResultOf(QString::fromLatin1(CedarKeyName(7)).trimmed()) == StepResult::Passed; }));
     Answer("ON/OFF key", true); // asked as the run starts
     jig.TCedar_Form_Main->TCedar_CheckBox_CharSet->click();
     Answer("Character set", false);
@@ -234,7 +235,7 @@ TEST_F(RunEndToEnd, CedarFailsOnTheOperatorsNoAndIsStoredOnTheBenchAndTheLineSer
 TEST_F(RunEndToEnd, BirchAsksAtF1AndF2) {
     StartUnitAndStation("birch");
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelBirch; }));
+    ASSERT_TRUE(Until([this] { return jig.Run.Model() == ModelBirch; }));
     ASSERT_TRUE(sim->Send("press 13"));
     Answer("Backlight (F1)", true);
     ASSERT_TRUE(sim->Send("release 13"));
@@ -252,13 +253,13 @@ TEST_F(RunEndToEnd, AspenRunIsStartedByHandAndAsksAtPushToTalk) {
     ASSERT_TRUE(sim->Send("press 2")); // push-to-talk
     Answer("Push-to-talk digit", true);
     ASSERT_TRUE(sim->Send("release 2"));
-    ASSERT_TRUE(Until([] { return ResultOf("PTT") == StepResult::Passed; }));
+    ASSERT_TRUE(Until([this] { return ResultOf("PTT") == StepResult::Passed; }));
 }
 
 TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
     StartUnitAndStation("larch");
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
-    ASSERT_TRUE(Until([] { return jig.Run.Model() == ModelLarch; }));
+    ASSERT_TRUE(Until([this] { return jig.Run.Model() == ModelLarch; }));
     jig.TLarch_Form_Main->TLarch_SpeedBtn_RedLED->click();
     Answer("Red LED", true);
     // A click on a panel button takes the focus; Alt+N gives it back to the serial number.

@@ -1,5 +1,6 @@
 // The drawn shape on its own: what it paints, in which colour, over what, and when it asks to
 // be repainted.
+#include "outcome/Jig.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TShape.h"
 
@@ -98,9 +99,10 @@ TEST(ShapeTest, AsksForARepaintOnlyWhenItsLookChanges) {
 }
 
 TEST(ShapeTest, ItsHintReachesTheMainWindowsStatusBar) {
+    TJig jig;
     QMainWindow main;
     QStatusBar* bar = main.statusBar();
-    auto* form = new TTAspen_Form_Main;
+    auto* form = new TTAspen_Form_Main(jig);
     main.setCentralWidget(form);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(form->Shape3, &enter);

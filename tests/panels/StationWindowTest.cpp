@@ -1,16 +1,16 @@
 // The decoders inside the whole station window, with the application's own routing: the
 // identity report selects the model's toolbar button and brings its panel to the front.
 #include "CommandText.h"
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
+#include "app/StationJig.h"
 #include "comms/Com_lvl1.h"
-#include "messages/Com_lvl2.h"
+#include "data/Dat_unit.h"
 #include "decoders/Rxfunc_unit.h"
+#include "messages/Com_lvl2.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
-#include "tests/support/StationStartState.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,10 +21,6 @@
 namespace {
 class StationWindowTest : public ::testing::Test {
   protected:
-    StationWindowTest() {
-        RestoreStationStartState();
-        CreateStation();
-    }
     ~StationWindowTest() override { DestroyStation(); }
 
     void Identity(uint8_t type, uint8_t major, uint8_t minor) {
@@ -34,15 +30,18 @@ class StationWindowTest : public ::testing::Test {
         MsgDispatch(jig);
         TakeCommands(jig);
     }
-    static QWidget* Front() {
+    QWidget* Front() const {
         QMdiSubWindow* sub = jig.MF_Form_MainForm->MdiArea()->activeSubWindow();
         return sub ? sub->widget() : nullptr;
     }
-    static std::vector<bool> ButtonsDown() {
+    std::vector<bool> ButtonsDown() const {
         const TMF_Form_MainForm* m = jig.MF_Form_MainForm;
         return {m->MF_SpeedBtn_Aspen->isChecked(), m->MF_SpeedBtn_Birch->isChecked(),
                 m->MF_SpeedBtn_Cedar->isChecked(), m->MF_SpeedBtn_Larch->isChecked()};
     }
+
+    // The station's first jig with its windows, as start-up makes them.
+    TStationJig& jig = CreateStation();
 };
 } // namespace
 

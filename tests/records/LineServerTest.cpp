@@ -18,7 +18,8 @@ PostgresServer* Server = nullptr;
 
 // The outbox sent as the station sends it, in its three steps (the middle one on the sender's
 // thread there): the pending runs, storing them on the server, taking the confirmed ones out.
-TForwardResult SendOutbox(QSqlDatabase& bench, QSqlDatabase& server, const std::function<void()>& beforeCommit = {}) {
+TForwardResult SendOutbox(QSqlDatabase& bench, QSqlDatabase& server,
+                          const std::function<void()>& beforeCommit = {}) {
     TForwardResult result;
     const std::optional<std::vector<TRun>> runs = PendingRuns(bench, &result.error);
     if (!runs) {
