@@ -7,12 +7,12 @@
 // Each iteration presses one of the keys 2..9 (keys without a test action). Between iterations,
 // outside the timing, the unit's acknowledge of the echo gives the credit back and the key is
 // painted green again, so that every timed press really changes a shape's colour.
+#include "CommsFixture.h"
 #include "FakeSerialPort.h"
-#include "StackFixture.h"
-#include "app/StationBridge.h"
-#include "monitor/MON_Form.h"
+#include "app/StationJig.h"
 #include "decoders/Rxfunc_unit.h"
 #include "decoders/SelectedModel.h"
+#include "monitor/MON_Form.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MdiChild.h"
 #include "platform/VelmarApplication.h"
@@ -52,17 +52,16 @@ class PaintCounter : public QObject {
     }
 };
 
-// The stack over the fake port with the station's own upcalls, the hidden serial monitor and the
-// Larch panel shown, and a link established with one credit.
+// A jig of the station over the fake port with the station's own upcalls, the hidden serial
+// monitor and the Larch panel shown, and a link established with one credit.
 class LarchStation {
   public:
     LarchStation() {
-        Rxfunc = TRxfuncUnit{};
-        InstallUpcalls(&bridge);
-        jig.MON_Form_Monitor = new TMON_Form_Monitor();
+        jig.InstallUpcalls(&jig.Bridge);
+        jig.MON_Form_Monitor = new TMON_Form_Monitor(jig);
         area = std::make_unique<QMdiArea>();
         area->resize(800, 520);
-        jig.TLarch_Form_Main = new TTLarch_Form_Main();
+        jig.TLarch_Form_Main = new TTLarch_Form_Main(jig);
         area->addSubWindow(jig.TLarch_Form_Main, TTLarch_Form_Main::SubWindowFlags());
         area->show();
         ShowMaximisedChild(jig.TLarch_Form_Main);
@@ -77,7 +76,7 @@ class LarchStation {
         jig.ComLvl1.SendCredit = 1;
     }
     ~LarchStation() {
-        InstallUpcalls(nullptr);
+        jig.InstallUpcalls(nullptr);
         area.reset(); // takes the panel with it
         jig.TLarch_Form_Main = nullptr;
         delete jig.MON_Form_Monitor;
@@ -90,25 +89,26 @@ class LarchStation {
         ReceiveBytesAndDrain(jig, line.data(), static_cast<int>(line.size()), false);
     }
 
-    StackFixture stack; // installs its recorder; replaced by the bridge above
-    StationBridge bridge;
+    TShape* ShapeOfCell(int cell) const {
+        for (const TKeyShape& key : jig.TLarch_Form_Main->KeyShapes)
+            if (key.cell == cell) return key.shape;
+        return nullptr;
+    }
+
+    CommsFixtureOf<TStationJig> stack; // installs its recorder; replaced by the jig's bridge above
+    TStationJig& jig = stack.jig;
     PaintCounter paints;
     std::unique_ptr<QMdiArea> area;
 };
 
 constexpr std::array<uint8_t, 8> PlainKeys = {2, 3, 4, 5, 6, 7, 8, 9};
 
-TShape* ShapeOfCell(int cell) {
-    for (const TKeyShape& key : jig.TLarch_Form_Main->KeyShapes)
-        if (key.cell == cell) return key.shape;
-    return nullptr;
-}
-
 // range(0): 1 runs the event loop inside the timing, so that the repaint of the shapes (and the
 // monitor's catch-up) are measured; 0 stops at what the link step itself does.
 void BM_LinkStepKeyReport(benchmark::State& state) {
     const bool paint = state.range(0) != 0;
     LarchStation station;
+    TStationJig& jig = station.jig;
     QCoreApplication::processEvents();
     int64_t timedPaints = 0;
     int64_t echoBytes = 0;
@@ -130,7 +130,7 @@ void BM_LinkStepKeyReport(benchmark::State& state) {
         // The unit acknowledges the echo and grants credit again; the key goes back to green.
         station.Feed(UnitAcknowledge(jig.ComLvl1.NextSendSeq));
         jig.Dat.KeyResults[key] = 2;
-        if (TShape* shape = ShapeOfCell(key)) shape->setBrushColor(KeyColours[2]);
+        if (TShape* shape = station.ShapeOfCell(key)) shape->setBrushColor(KeyColours[2]);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -7,6 +7,7 @@
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
+#include "messages/StackJig.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@
         }                                                                                                    \
     } while (0)
 
-inline void CheckStackInvariants() {
+inline void CheckStackInvariants(TStackJig& jig) {
     const TMsgTxQueue& q = jig.ComLvl2.MsgTxQueue;
     CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);
     CHECK(q.writePos >= 0 && q.writePos < MsgTxQueueSize);
@@ -34,7 +35,7 @@ inline void CheckStackInvariants() {
     }
     CHECK(pos == q.writePos);
 
-    const TComLvl00State& s = ComLvl00;
+    const TComLvl00State& s = jig.ComLvl00;
     CHECK(s.RingReadPos >= 0 && s.RingReadPos < RxFrameRingSize);
     CHECK(s.RingWritePos >= 0 && s.RingWritePos < RxFrameRingSize);
     CHECK(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
@@ -42,14 +43,14 @@ inline void CheckStackInvariants() {
     // Every link step leaves its frame handled.
     CHECK(s.CurrentFrame[0] == 0 || !SerialPortIsOpen(jig));
 
-    const TComLvl1State& l = ComLvl1;
+    const TComLvl1State& l = jig.ComLvl1;
     CHECK(l.LinkState >= LinkLostReset && l.LinkState <= LinkEstablished);
     CHECK(l.LinkEstablishExpired == 0 && l.RetryExpired == 0 && l.ActivityExpired == 0);
     CHECK(l.LinkRequestAttempts < LinkRequestAttemptLimit);
     CHECK(l.ActivityCount <= SupervisionExpiries);
     CHECK(l.LinkTransfer[0] >= 4);
 
-    const TComRweState& r = ComRwe;
+    const TComRweState& r = jig.ComRwe;
     CHECK(r.ExchangeState >= RweIdle && r.ExchangeState <= RweReceiving);
     CHECK(r.RweWaitingForCredit == 0 || r.RweWaitingForCredit == 1);
     CHECK(r.BlockSendActive == 0 || r.BlockSendActive == 1);
@@ -70,7 +71,7 @@ class Input {
 };
 
 // A frame of any length and content, handled by one link step.
-inline void FeedFrame(Input& in) {
+inline void FeedFrame(TStackJig& jig, Input& in) {
     const uint8_t n = in.Byte();
     jig.ComLvl00.CurrentFrame[0] = n;
     for (int i = 1; i <= n; ++i)
@@ -81,7 +82,7 @@ inline void FeedFrame(Input& in) {
 }
 
 // A receive buffer of any content, routed by the dispatch.
-inline void FeedRxMessage(Input& in) {
+inline void FeedRxMessage(TStackJig& jig, Input& in) {
     const uint8_t n = in.Byte();
     jig.ComLvl2.MsgRxBuffer[0] = n;
     for (int i = 1; i <= n && i < MsgRxBufferSize; ++i)

@@ -2,17 +2,18 @@
 // (offscreen), for every model and link state. After every operation the stack's positions and
 // buffers are in bounds, every key cell holds a colour, nothing beside the key cells and the
 // model changed in the shared data, and the decoders' own values stay in their ranges.
-#include "StackFixture.h"
+#include "FakeClock.h"
+#include "FakeSerialPort.h"
 #include "StackFuzzing.h"
-#include "data/Dat_unit.h"
-#include "app/FormsPanelView.h"
 #include "app/StationBridge.h"
+#include "app/StationJig.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
-#include "messages/Com_lvl2.h"
-#include "messages/Com_rwe.h"
+#include "data/Dat_unit.h"
 #include "decoders/Rxfunc_unit.h"
 #include "decoders/SelectedModel.h"
+#include "messages/Com_lvl2.h"
+#include "messages/Com_rwe.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,11 +34,26 @@ namespace {
 // The station's upward calls, except the beep, which would only make noise here.
 class QuietBridge : public StationBridge {
   public:
+    using StationBridge::StationBridge;
     void Beep() override {}
 };
 
-void CheckInvariants(const TDatUnit& start) {
-    CheckStackInvariants();
+// One jig of the station for the whole run, with its panels made once, as the station keeps its
+// panels while it runs (and they are slow to make for every input). Every input starts the jig's
+// stack, shared data and decoders' state from their program-start values, over a fresh port.
+TStationJig* station = nullptr;
+
+void RestoreStartState(TStationJig& jig) {
+    jig.Dat = TDatUnit{};
+    jig.ComLvl00 = TComLvl00State{};
+    jig.ComLvl1 = TComLvl1State{};
+    jig.ComLvl2 = TComLvl2State{};
+    jig.ComRwe = TComRweState{};
+    jig.Rxfunc = TRxfuncUnit{};
+}
+
+void CheckInvariants(TDecoderJig& jig, const TDatUnit& start) {
+    CheckStackInvariants(jig);
 
     for (int32_t cell : jig.Dat.KeyResults)
         CHECK(cell >= 0 && cell <= 3);
@@ -52,7 +69,7 @@ void CheckInvariants(const TDatUnit& start) {
 
 // A link transfer with the number the link expects (or any number), carrying a message laid
 // out as the unit lays it out: 0, type, index word, count word, data.
-void Transfer(Input& in) {
+void Transfer(TStackJig& jig, Input& in) {
     uint8_t* f = jig.ComLvl00.CurrentFrame;
     const uint8_t seqChoice = in.Byte();
     const uint8_t type = in.Byte();
@@ -75,7 +92,7 @@ void Transfer(Input& in) {
     jig.ComLvl00.CurrentFrame[0] = 0;
 }
 
-void HeadMessage(Input& in) {
+void HeadMessage(TStackJig& jig, Input& in) {
     uint8_t* b = jig.ComLvl2.MsgRxBuffer;
     b[0] = 3;
     b[1] = 5;
@@ -92,7 +109,7 @@ void LineBytes(Input& in, FakeSerialPort& port) {
     port.Feed(bytes);
 }
 
-void EstablishLink(Input& in) {
+void EstablishLink(TStackJig& jig, Input& in) {
     jig.ComLvl1.LinkState = LinkLostWait;
     jig.ComLvl00.CurrentFrame[0] = 4;
     jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
@@ -114,50 +131,54 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
     SetMessageBoxSink([](MessageKind, const QString&, const QString&) {});
-    // The panels live as long as the station's do; the Aspen panel as after its first click.
-    jig.TAspen_Form_Main = new TTAspen_Form_Main;
-    jig.TBirch_Form_Main = new TTBirch_Form_Main;
-    jig.TCedar_Form_Main = new TTCedar_Form_Main;
-    jig.TLarch_Form_Main = new TTLarch_Form_Main;
+    // The real decoders over the real panels, as the station's jig has them; the panels live as
+    // long as the station's do, the Aspen panel as after its first click.
+    station = new TStationJig;
+    TStationJig& jig = *station;
+    jig.TAspen_Form_Main = new TTAspen_Form_Main(jig);
+    jig.TBirch_Form_Main = new TTBirch_Form_Main(jig);
+    jig.TCedar_Form_Main = new TTCedar_Form_Main(jig);
+    jig.TLarch_Form_Main = new TTLarch_Form_Main(jig);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
-    StackFixture stack;
-    Rxfunc = TRxfuncUnit{};
-    QuietBridge bridge;
-    InstallUpcalls(&bridge);
-    // The real decoders over the real panels, as the station installs them.
-    static TFormsPanelView view;
-    InstallRxDecoders();
-    InstallPanelView(&view);
+    TStationJig& jig = *station;
+    RestoreStartState(jig);
+    FakeClock clock;
+    auto line = std::make_unique<FakeSerialPort>();
+    FakeSerialPort& port = *line;
+    jig.MakeSerialModule(std::move(line), std::make_unique<FakeTimer>(clock),
+                         std::make_unique<FakeTimer>(clock), std::make_unique<FakeTimer>(clock));
+    QuietBridge bridge(jig);
+    jig.InstallUpcalls(&bridge);
     jig.Dat.SettingsRecord.ComPortIndex = 2;
     jig.Dat.SettingsRecord.Reserved[27] = 0x5A;
     jig.Dat.DebugMode = 1;
-    const TDatUnit start = Dat;
+    const TDatUnit start = jig.Dat;
 
     SetSelectedModel(jig, in.Byte() % 5);
     OpenSerialPort(jig, ComPortNumber(jig.Dat));
     FullLinkReset(jig);
     switch (in.Byte() % 3) {
     case 1: jig.ComLvl1.LinkState = LinkLostWait; break;
-    case 2: EstablishLink(in); break;
+    case 2: EstablishLink(jig, in); break;
     default: break;
     }
-    CheckInvariants(start);
+    CheckInvariants(jig, start);
 
     for (int ops = 0; in.More() && ops < 128; ++ops) {
         switch (in.Byte() % 10) {
         case 0:
-        case 1: Transfer(in); break;
-        case 2: FeedFrame(in); break;
-        case 3: FeedRxMessage(in); break;
-        case 4: HeadMessage(in); break;
-        case 5: LineBytes(in, *stack.port); break;
+        case 1: Transfer(jig, in); break;
+        case 2: FeedFrame(jig, in); break;
+        case 3: FeedRxMessage(jig, in); break;
+        case 4: HeadMessage(jig, in); break;
+        case 5: LineBytes(in, port); break;
         case 6: LinkTimerExpired(jig, in.Byte() % 3); break;
         case 7: SetSelectedModel(jig, in.Byte() % 5); break;
-        case 8: EstablishLink(in); break;
+        case 8: EstablishLink(jig, in); break;
         default:
             if (in.Byte() % 8 == 0) {
                 CloseSerialPort(jig);
@@ -167,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        CheckInvariants(start);
+        CheckInvariants(jig, start);
     }
-    InstallUpcalls(nullptr);
+    jig.InstallUpcalls(nullptr);
+    jig.COM_LVL0_Serial.reset();
     return 0;
 }

@@ -9,10 +9,10 @@
 #include "StationLine.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "decoders/SelectedModel.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 #include "messages/Txfunc_unit.h"
-#include "decoders/SelectedModel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,38 +23,45 @@ namespace {
 
 // Decoders that check their pointer and answer as the real ones do: a key report queues a text,
 // an identity report selects the model it names.
-namespace fuzz_decoders {
-void Check(const uint8_t* p, int bytes) {
-    const uint8_t* rx = jig.ComLvl2.MsgRxBuffer;
-    CHECK(p >= rx && p + bytes <= rx + MsgRxBufferSize);
-}
-int depth = 0;
-void Key(const uint8_t* p) {
-    Check(p, 2);
-    // Bounded nesting: each answer is a further link step inside this one.
-    if (depth > 4) return;
-    ++depth;
-    TxDisplayText(jig, 1, 1, 102, p[1] ? "Released" : "Pressed");
-    TxLeds(jig, p[0]);
-    --depth;
-}
-void Volume(const uint8_t* p) {
-    Check(p, 1);
-}
-void Identity(const uint8_t* p) {
-    Check(p, 3);
-    SetSelectedModel(jig, p[0] == 3 ? ModelLarch : p[0] == 2 ? ModelCedar : p[0] == 5 ? ModelBirch : ModelAspen);
-    TxContrast(jig, 7);
-}
-void ReadResult(const uint8_t* p) {
-    Check(p, 5);
-}
-void AspenKey(const uint8_t* p) {
-    Check(p, 2);
-    TxHeadCommand(jig, p[0], p[1]);
-}
-constexpr TMsgDecoders Table = {Volume, Identity, ReadResult, Key, Key, Key, AspenKey};
-} // namespace fuzz_decoders
+class FuzzDecoders : public TMsgDecoders {
+  public:
+    explicit FuzzDecoders(TDecoderJig& jig) : jig(jig) {}
+    void RxVolumeReport(const uint8_t* p) override { Check(p, 1); }
+    void RxIdentityReport(const uint8_t* p) override {
+        Check(p, 3);
+        SetSelectedModel(jig, p[0] == 3   ? ModelLarch
+                              : p[0] == 2 ? ModelCedar
+                              : p[0] == 5 ? ModelBirch
+                                          : ModelAspen);
+        TxContrast(jig, 7);
+    }
+    void RxReadResult(const uint8_t* p) override { Check(p, 5); }
+    void RxBirchKeyReport(const uint8_t* p) override { Key(p); }
+    void RxCedarKeyReport(const uint8_t* p) override { Key(p); }
+    void RxLarchKeyReport(const uint8_t* p) override { Key(p); }
+    void RxAspenKeyFrame(const uint8_t* p) override {
+        Check(p, 2);
+        TxHeadCommand(jig, p[0], p[1]);
+    }
+
+  private:
+    void Check(const uint8_t* p, int bytes) const {
+        const uint8_t* rx = jig.ComLvl2.MsgRxBuffer;
+        CHECK(p >= rx && p + bytes <= rx + MsgRxBufferSize);
+    }
+    void Key(const uint8_t* p) {
+        Check(p, 2);
+        // Bounded nesting: each answer is a further link step inside this one.
+        if (depth > 4) return;
+        ++depth;
+        TxDisplayText(jig, 1, 1, 102, p[1] ? "Released" : "Pressed");
+        TxLeds(jig, p[0]);
+        --depth;
+    }
+
+    TDecoderJig& jig;
+    int depth = 0;
+};
 
 void LineBytes(Input& in, FakeSerialPort& port) {
     const uint8_t n = in.Byte();
@@ -64,7 +71,7 @@ void LineBytes(Input& in, FakeSerialPort& port) {
     port.Feed(bytes);
 }
 
-void RawMessage(Input& in) {
+void RawMessage(TStackJig& jig, Input& in) {
     uint8_t m[256];
     m[0] = in.Byte();
     for (int i = 1; i <= m[0]; ++i)
@@ -73,7 +80,7 @@ void RawMessage(Input& in) {
     LinkStep(jig);
 }
 
-void Command(Input& in) {
+void Command(TStackJig& jig, Input& in) {
     char text[24];
     const uint8_t a = in.Byte(), b = in.Byte();
     const int textLength = in.Byte() % 23;
@@ -93,7 +100,7 @@ void Command(Input& in) {
     }
 }
 
-void Exchange(Input& in) {
+void Exchange(TStackJig& jig, Input& in) {
     if (in.Byte() & 1) {
         const int address = static_cast<int16_t>(in.Word());
         const int length = static_cast<int16_t>(in.Word());
@@ -137,6 +144,7 @@ struct Peer {
 
 // The unit answers for rounds rounds, each a few milliseconds apart.
 void Converse(Input& in, StackFixture& stack, Peer& peer) {
+    auto& jig = stack.jig;
     const int rounds = 1 + in.Byte() % 64;
     const uint8_t stepMs = in.Byte();
     uint32_t requests = 0;
@@ -153,7 +161,7 @@ void Converse(Input& in, StackFixture& stack, Peer& peer) {
                 stack.port->Feed(unitsim::EncodeLongFrame(answer));
         }
         stack.clock.Advance(1 + stepMs % 50);
-        CheckStackInvariants();
+        CheckStackInvariants(jig);
         written = stack.port->TakeWritten();
     }
     // A link request at each tick, one answer to a frame per tick, one at each reset and each
@@ -169,8 +177,9 @@ void Converse(Input& in, StackFixture& stack, Peer& peer) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     StackFixture stack;
-    fuzz_decoders::depth = 0;
-    MsgInstallDecoders(&fuzz_decoders::Table);
+    auto& jig = stack.jig;
+    FuzzDecoders decoders(jig);
+    jig.InstallDecoders(&decoders);
 
     // Any model and link state to start from, reached the way the station reaches them.
     SetSelectedModel(jig, in.Byte() % 5);
@@ -192,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     default: break;
     }
-    CheckStackInvariants();
+    CheckStackInvariants(jig);
     Peer peer;
     peer.kind = in.Byte() % 3;
     peer.param1 = in.Byte();
@@ -202,14 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int ops = 0; in.More() && ops < 256; ++ops) {
         switch (in.Byte() % 12) {
-        case 0: FeedFrame(in); break;
-        case 1: FeedRxMessage(in); break;
+        case 0: FeedFrame(jig, in); break;
+        case 1: FeedRxMessage(jig, in); break;
         case 2: LinkTimerExpired(jig, in.Byte() % 3); break;
         case 3: stack.clock.Advance(static_cast<uint64_t>(in.Byte()) * 100); break;
         case 4: LineBytes(in, *stack.port); break;
-        case 5: RawMessage(in); break;
-        case 6: Command(in); break;
-        case 7: Exchange(in); break;
+        case 5: RawMessage(jig, in); break;
+        case 6: Command(jig, in); break;
+        case 7: Exchange(jig, in); break;
         case 8: MsgTxReady(jig); break;
         case 9: SetSelectedModel(jig, in.Byte() % 5); break;
         case 10: Converse(in, stack, peer); break;
@@ -222,8 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        CheckStackInvariants();
+        CheckStackInvariants(jig);
     }
-    MsgInstallDecoders(nullptr);
+    jig.InstallDecoders(nullptr);
     return 0;
 }

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The send button's path: queued, then one link step.
     StackFixture stack;
+    auto& jig = stack.jig;
     OpenSerialPort(jig, ComPortNumber(jig.Dat));
     FullLinkReset(jig);
     if (linkUp) {

@@ -21,8 +21,8 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-void CheckPositions() {
-    const TComLvl00State& s = ComLvl00;
+void CheckPositions(const TLinkJig& jig) {
+    const TComLvl00State& s = jig.ComLvl00;
     Check(s.RingReadPos >= 0 && s.RingReadPos < RxFrameRingSize);
     Check(s.RingMark >= 0 && s.RingMark < RxFrameRingSize);
     Check(s.RingWritePos >= 0 && s.RingWritePos < RxFrameRingSize);
@@ -39,7 +39,7 @@ void CheckPositions() {
     Check(pos == s.RingMark);
 }
 
-void OnFrame() {
+void OnFrame(TLinkJig& jig) {
     const uint8_t* f = jig.ComLvl00.CurrentFrame;
     const std::vector<uint8_t> got(f + 1, f + 1 + f[0]);
     Check(drained < completed.size());
@@ -60,6 +60,7 @@ void OnFrame() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     CommsFixture stack;
+    auto& jig = stack.jig;
     stack.port->Open();
     jig.ComLvl00.FrameHandler = &OnFrame;
     completed.clear();
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ReceiveShortFrameByte(jig, input[i]);
             else
                 ReceiveLongFrameByte(jig, input[i]);
-            CheckPositions();
+            CheckPositions(jig);
             if (jig.ComLvl00.RxFrameCount == before + 1) {
                 std::vector<uint8_t> entry;
                 const int length = jig.ComLvl00.RxFrameRing[mark];
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         DrainReceivedFrames(jig);
-        CheckPositions();
+        CheckPositions(jig);
         Check(drained == completed.size());
     }
     return 0;

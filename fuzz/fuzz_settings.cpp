@@ -10,19 +10,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/velmar-fuzz-settings-" + std::to_string(::getpid()) + ".dat";
-    Dat = TDatUnit{};
+    TDatUnit dat;
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    LoadSettings(path.c_str());
+    LoadSettings(dat, path.c_str());
     uint8_t expected[SettingsRecordSize] = {};
     std::memcpy(expected, data, size < sizeof expected ? size : sizeof expected);
     const uint32_t index =
         expected[0] | expected[1] << 8 | expected[2] << 16 | static_cast<uint32_t>(expected[3]) << 24;
-    if (ComPortNumber(jig.Dat) != static_cast<uint16_t>((index & 0xFFFF) + 1)) std::abort();
+    if (ComPortNumber(dat) != static_cast<uint16_t>((index & 0xFFFF) + 1)) std::abort();
 
-    SaveSettings(path.c_str());
+    SaveSettings(dat, path.c_str());
     uint8_t saved[SettingsRecordSize + 1] = {};
     size_t got = 0;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {

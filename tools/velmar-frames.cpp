@@ -5,6 +5,7 @@
 //   velmar-frames decode long|head [--hex] [--verbose]     (line bytes on standard input)
 //   velmar-frames --help
 #include "comms/COM_LVL00.h"
+#include "comms/LinkJig.h"
 #include "comms/StationUpcalls.h"
 
 #include <cstdio>
@@ -55,7 +56,7 @@ class PrintTraceLines : public StationUpcalls {
     bool enabled = false;
 };
 
-void NoLink() {}
+void NoLink(TLinkJig&) {}
 
 constexpr const char* UsageLine =
     "velmar-frames encode long|head HEX... | decode long|head [--hex] [--verbose] | --help";
@@ -166,13 +167,15 @@ int main(int argc, char** argv) {
     if (format != "long" && format != "head") return Usage("format must be long or head");
     const bool head = format == "head";
 
+    // The frames alone: a jig whose link does nothing with them, over a port that keeps what is
+    // written. The trace goes after the jig.
+    PrintTraceLines trace;
+    TLinkJig jig;
     auto port = std::make_unique<CapturePort>();
     CapturePort* capture = port.get();
-    TCOM_LVL0_Serial module(std::move(port), std::make_unique<IdleTimer>(), std::make_unique<IdleTimer>(),
-                            std::make_unique<IdleTimer>());
-    jig.COM_LVL0_Serial = &module;
-    PrintTraceLines trace;
-    InstallUpcalls(&trace);
+    jig.MakeSerialModule(std::move(port), std::make_unique<IdleTimer>(), std::make_unique<IdleTimer>(),
+                         std::make_unique<IdleTimer>());
+    jig.InstallUpcalls(&trace);
     jig.ComLvl00.FrameHandler = &NoLink;
 
     if (verb == "encode") {

@@ -5,10 +5,10 @@
 #include "app/ABO_Form.h"
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
+#include "decoders/SelectedModel.h"
 #include "monitor/MON_Form.h"
 #include "panels/CaptionLabel.h"
 #include "panels/KeyCoverage.h"
-#include "decoders/SelectedModel.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -119,8 +119,9 @@ class CaptionsFitTest : public StationTest {
 
 TEST_F(CaptionsFitTest, EveryWindowShowsItsCaptionsWhole) {
     // Each panel in front in turn, as the operator sees it.
-    for (QToolButton* model : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
-                               jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch}) {
+    for (QToolButton* model :
+         {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
+          jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch}) {
         if (!model->isChecked()) QTest::mouseClick(model, Qt::LeftButton);
         SCOPED_TRACE(model->text().toStdString());
         EXPECT_NOTHING_CUT(jig.MF_Form_MainForm);
@@ -133,7 +134,7 @@ TEST_F(CaptionsFitTest, EveryWindowShowsItsCaptionsWhole) {
         ASSERT_TRUE(device.open(QIODevice::WriteOnly));
         dir.Link(n, device.fileName());
     }
-    TSET_Form_Setup setup(jig.MF_Form_MainForm);
+    TSET_Form_Setup setup(jig, jig.MF_Form_MainForm);
     setup.show();
     EXPECT_NOTHING_CUT(&setup);
     TABO_Form_About about(jig.MF_Form_MainForm);
@@ -160,11 +161,11 @@ TEST_F(CaptionsFitTest, LongestTextsTheStationShowsAreWhole) {
     KeyResultsChanged(jig);
     ASSERT_TRUE(jig.TLarch_Form_Main->KeyCoverage->text().contains(QStringLiteral("MICKEY")));
     // The longest status text in the monitor, then a short one again.
-    ::MonitorSetLinkText("Port Lost - Reopening");
+    jig.MON_Form_Monitor->MonitorSetLinkText(QStringLiteral("Port Lost - Reopening"));
     jig.MON_Form_Monitor->show();
     EXPECT_NOTHING_CUT(jig.MON_Form_Monitor);
     EXPECT_NOTHING_CUT(jig.MF_Form_MainForm);
-    ::MonitorSetLinkText("Link Established ");
+    jig.MON_Form_Monitor->MonitorSetLinkText(QStringLiteral("Link Established "));
     EXPECT_NOTHING_CUT(jig.MON_Form_Monitor);
     jig.MON_Form_Monitor->hide();
 
@@ -172,5 +173,4 @@ TEST_F(CaptionsFitTest, LongestTextsTheStationShowsAreWhole) {
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Clear, Qt::LeftButton);
     EXPECT_FALSE(dynamic_cast<TCaptionLabel*>(jig.TLarch_Form_Main->TLarch_Label_ReadResult)->Wrapped());
     EXPECT_EQ(jig.TLarch_Form_Main->TLarch_Label_ReadResult->height(), 13);
-    Dat = {};
 }

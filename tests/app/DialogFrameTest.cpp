@@ -14,7 +14,7 @@ class DialogFrameTest : public StationTest {};
 
 TEST_F(DialogFrameTest, EachFixedDialogHasItsTitleSizeTitleBarAndFont) {
     TABO_Form_About about(jig.MF_Form_MainForm);
-    TSET_Form_Setup setup(jig.MF_Form_MainForm);
+    TSET_Form_Setup setup(jig, jig.MF_Form_MainForm);
     const struct {
         QDialog* dialog;
         const char* title;

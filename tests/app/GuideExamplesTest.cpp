@@ -5,17 +5,18 @@
 #include "ScratchDir.h"
 #include "UnitSimProcess.h"
 #include "WaitFor.h"
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
 #include "app/Station.h"
+#include "app/StationJig.h"
+#include "data/Dat_unit.h"
+#include "decoders/DecoderJig.h"
+#include "decoders/Rxfunc_unit.h"
 #include "messages/Com_lvl2.h"
 #include "monitor/MON_Form.h"
 #include "panels/KeyCoverage.h"
-#include "decoders/Rxfunc_unit.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MessageBoxes.h"
-#include "tests/support/StationStartState.h"
 
 #include <QFile>
 #include <QLabel>
@@ -75,7 +76,6 @@ std::string KeyNameShown(const char* name) {
 class GuideSessionTest : public ::testing::Test {
   protected:
     GuideSessionTest() {
-        RestoreStationStartState();
         QFile::remove(dir.Path(QStringLiteral("COM1")));
         SetMessageBoxSink(
             [this](MessageKind, const QString&, const QString& text) { boxes.push_back(text); });
@@ -93,8 +93,8 @@ class GuideSessionTest : public ::testing::Test {
         sim = std::make_unique<UnitSimProcess>(dir.Path(QStringLiteral(".")).toStdString(), argv);
         ASSERT_TRUE(sim->Launch()) << sim->Error();
         ASSERT_TRUE(WaitFor([&] { return sim->Ready(); }, 10000)) << sim->Error();
-        CreateStation();
-        QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
+        station = &CreateStation();
+        QTest::mouseClick(station->MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     }
 
     // The simulator's next printed line, with the station running meanwhile.
@@ -105,6 +105,8 @@ class GuideSessionTest : public ::testing::Test {
 
     ScratchDir dir;
     std::unique_ptr<UnitSimProcess> sim;
+    // The jig that start-up made, once StartBoth has started the station.
+    TStationJig* station = nullptr;
     size_t next = 0;
     std::vector<QString> boxes;
 };
@@ -144,6 +146,7 @@ TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
         static_cast<int>(lines.indexOf(QStringLiteral("| Code | Larch | Cedar | Birch | Aspen |")));
     ASSERT_GE(header, 0);
     std::set<int> codes;
+    TDecoderJig jig;
     for (int i = header + 2; i < lines.size() && lines[i].startsWith(QLatin1Char('|')); ++i) {
         QStringList cells = lines[i].split(QLatin1Char('|'));
         ASSERT_EQ(cells.size(), 7) << lines[i].toStdString();
@@ -155,7 +158,7 @@ TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
         EXPECT_EQ(cells[3].toStdString(), KeyNameShown(CedarKeyName(code))) << "Cedar " << code;
         EXPECT_EQ(cells[4].toStdString(), KeyNameShown(BirchKeyName(code))) << "Birch " << code;
         // The Aspen's code is that of its head frame: the key it lights names it.
-        Dat = {};
+        jig.Dat = {};
         const uint8_t frame[] = {3, 5, static_cast<uint8_t>(0x80 | code), 0};
         RxAspenKeyFrame(jig, frame + 1);
         std::string lit;
@@ -168,7 +171,6 @@ TEST(GuideExamples, KeyCodeTableNamesTheKeysAsThePanelsDo) {
             EXPECT_TRUE(codes.count(code)) << "key code " << code << " missing from the table";
         }
     }
-    Dat = {};
 }
 
 // The guide's refusal of a key given by name, as the simulator prints it.
@@ -228,9 +230,10 @@ TEST_F(GuideSessionTest, DemonstrationScriptOfTheSimulatorGuideRunsItsKeys) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(script.join(QLatin1Char('\n')).toUtf8() + "\n");
     file.close();
-    StartBoth(
-        {QStringLiteral("--model"), QStringLiteral("larch"), QStringLiteral("--script"), file.fileName()});
-    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[2] == 2; }, 15000)) << "key 2 pressed and released";
+    ASSERT_NO_FATAL_FAILURE(StartBoth(
+        {QStringLiteral("--model"), QStringLiteral("larch"), QStringLiteral("--script"), file.fileName()}));
+    TStationJig& jig = *station;
+    EXPECT_TRUE(WaitFor([&] { return jig.Dat.KeyResults[2] == 2; }, 15000)) << "key 2 pressed and released";
     EXPECT_EQ(sim->CountLines("ERROR"), 0u);
 }
 
@@ -311,7 +314,9 @@ TEST_F(GuideSessionTest, OperatorGuideExamplesShowWhatTheGuideSays) {
     ASSERT_TRUE(shell.waitForFinished(10000));
     ASSERT_EQ(shell.exitCode(), 0) << linkCommand.toStdString();
     {
-        TSET_Form_Setup setup;
+        // Setup as it opens before the station has started.
+        TStationJig beforeStart;
+        TSET_Form_Setup setup(beforeStart);
         setup.FormShow();
         const QString listed =
             setup.SET_Label_Devices->text().remove(QChar(0x200B)).section(QLatin1Char('\n'), 0, 0);
@@ -320,8 +325,10 @@ TEST_F(GuideSessionTest, OperatorGuideExamplesShowWhatTheGuideSays) {
     }
     QFile::remove(dir.Path(QStringLiteral("COM1"))); // the simulator makes its own
 
-    StartBoth({QStringLiteral("--model"), QStringLiteral("larch")});
-    ASSERT_TRUE(WaitFor([] { return jig.Dat.SelectedModel == ModelLarch; })) << "the identity has been answered";
+    ASSERT_NO_FATAL_FAILURE(StartBoth({QStringLiteral("--model"), QStringLiteral("larch")}));
+    TStationJig& jig = *station;
+    ASSERT_TRUE(WaitFor([&] { return jig.Dat.SelectedModel == ModelLarch; }))
+        << "the identity has been answered";
     const QString established = Quoted(guide, QStringLiteral("reads \"(Link Established ?)\" when"));
     EXPECT_EQ(jig.MF_Form_MainForm->MF_Label_LinkState->text(), established);
 
@@ -341,7 +348,7 @@ TEST_F(GuideSessionTest, OperatorGuideExamplesShowWhatTheGuideSays) {
 
     // The echoes of those keys leave one transfer at a time; on a busy machine they may still fill
     // the outgoing queue, which would refuse the example, as it should.
-    ASSERT_TRUE(WaitFor([] { return MsgQueueUsed(jig) == 0; }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return MsgQueueUsed(jig) == 0; }, 15000))
         << MsgQueueUsed(jig) << " bytes still queued";
     const QString typed = Quoted(guide, QStringLiteral("\\(for example\\s+`([0-9A-F ]+)`\\)"));
     jig.MON_Form_Monitor->MON_Edit_SendData->setText(typed);

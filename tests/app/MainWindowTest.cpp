@@ -4,9 +4,9 @@
 #include "app/HelpWindow.h"
 #include "app/MainForm.h"
 #include "app/SET_Form.h"
+#include "decoders/PanelView.h"
 #include "messages/Txfunc_unit.h"
 #include "monitor/MON_Form.h"
-#include "decoders/PanelView.h"
 #include "panels/TAspen_Form.h"
 #include "panels/TBirch_Form.h"
 #include "panels/TCedar_Form.h"
@@ -35,12 +35,12 @@
 #include <QToolTip>
 
 namespace {
-QWidget* FrontPanel() {
+QWidget* FrontPanel(TStationJig& jig) {
     QMdiSubWindow* active = jig.MF_Form_MainForm->MdiArea()->activeSubWindow();
     return active ? active->widget() : nullptr;
 }
 
-std::vector<QToolButton*> DownModelButtons() {
+std::vector<QToolButton*> DownModelButtons(TStationJig& jig) {
     std::vector<QToolButton*> down;
     for (QToolButton* b : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
                            jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch})
@@ -65,13 +65,13 @@ template <typename Action> void WhenModalShows(Action action) {
 using MainWindowTest = StationTest;
 
 TEST_F(MainWindowTest, AfterStartUpLarchInFrontNoModelAndPortClosed) {
-    ASSERT_TRUE(jig.MF_Form_MainForm && jig.MON_Form_Monitor && jig.TBirch_Form_Main && jig.TCedar_Form_Main &&
-                jig.TLarch_Form_Main);
+    ASSERT_TRUE(jig.MF_Form_MainForm && jig.MON_Form_Monitor && jig.TBirch_Form_Main &&
+                jig.TCedar_Form_Main && jig.TLarch_Form_Main);
     EXPECT_EQ(jig.TAspen_Form_Main, nullptr);
-    EXPECT_EQ(FrontPanel(), jig.TLarch_Form_Main);
+    EXPECT_EQ(FrontPanel(jig), jig.TLarch_Form_Main);
     EXPECT_TRUE(jig.MF_Form_MainForm->MdiArea()->activeSubWindow()->isMaximized());
     EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->subWindowList().size(), 3);
-    EXPECT_TRUE(DownModelButtons().empty());
+    EXPECT_TRUE(DownModelButtons(jig).empty());
     EXPECT_EQ(jig.Dat.SelectedModel, ModelNone);
     EXPECT_FALSE(SerialPortIsOpen(jig));
     EXPECT_EQ(jig.COM_LVL0_Serial->ApdComPort1->ComNumber(), 1); // no settings file: COM 1
@@ -79,7 +79,8 @@ TEST_F(MainWindowTest, AfterStartUpLarchInFrontNoModelAndPortClosed) {
     EXPECT_FALSE(jig.MF_Form_MainForm->SerialMonitor1->isVisible());
     EXPECT_EQ(jig.MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
     EXPECT_EQ(QApplication::applicationDisplayName(), "VelmarFP");
-    EXPECT_EQ(jig.MF_Form_MainForm->centralWidget()->height() + jig.MF_Form_MainForm->MF_StatusBar->height(), 434);
+    EXPECT_EQ(jig.MF_Form_MainForm->centralWidget()->height() + jig.MF_Form_MainForm->MF_StatusBar->height(),
+              434);
     EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->width(), 632);
     EXPECT_EQ(jig.MF_Form_MainForm->width(), 632 + RunPanelWidth); // the run's column beside the panels
 }
@@ -88,28 +89,28 @@ TEST_F(MainWindowTest, ModelGroupSelectsBringsForwardAndReleasesTheDownButton) {
     auto* mf = jig.MF_Form_MainForm;
     QTest::mouseClick(mf->MF_SpeedBtn_Birch, Qt::LeftButton);
     EXPECT_EQ(jig.Dat.SelectedModel, ModelBirch);
-    EXPECT_EQ(FrontPanel(), jig.TBirch_Form_Main);
-    EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Birch});
+    EXPECT_EQ(FrontPanel(jig), jig.TBirch_Form_Main);
+    EXPECT_EQ(DownModelButtons(jig), std::vector<QToolButton*>{mf->MF_SpeedBtn_Birch});
 
     QTest::mouseClick(mf->MF_SpeedBtn_Larch, Qt::LeftButton);
     EXPECT_EQ(jig.Dat.SelectedModel, ModelLarch);
-    EXPECT_EQ(FrontPanel(), jig.TLarch_Form_Main);
-    EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Larch});
+    EXPECT_EQ(FrontPanel(jig), jig.TLarch_Form_Main);
+    EXPECT_EQ(DownModelButtons(jig), std::vector<QToolButton*>{mf->MF_SpeedBtn_Larch});
 
     // Pressing the down button raises it, and still selects its model and panel.
     QTest::mouseClick(mf->MF_SpeedBtn_Cedar, Qt::LeftButton);
     QTest::mouseClick(mf->MF_SpeedBtn_Cedar, Qt::LeftButton);
-    EXPECT_TRUE(DownModelButtons().empty());
+    EXPECT_TRUE(DownModelButtons(jig).empty());
     EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
-    EXPECT_EQ(FrontPanel(), jig.TCedar_Form_Main);
+    EXPECT_EQ(FrontPanel(jig), jig.TCedar_Form_Main);
 
     // Set down in code (the identity report): no click handler runs.
     mf->SetModelButtonDown(ModelBirch);
-    EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Birch});
+    EXPECT_EQ(DownModelButtons(jig), std::vector<QToolButton*>{mf->MF_SpeedBtn_Birch});
     EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
-    EXPECT_EQ(FrontPanel(), jig.TCedar_Form_Main);
+    EXPECT_EQ(FrontPanel(jig), jig.TCedar_Form_Main);
     mf->SetModelButtonDown(ModelLarch);
-    EXPECT_EQ(DownModelButtons(), std::vector<QToolButton*>{mf->MF_SpeedBtn_Larch});
+    EXPECT_EQ(DownModelButtons(jig), std::vector<QToolButton*>{mf->MF_SpeedBtn_Larch});
     EXPECT_FALSE(SerialPortIsOpen(jig)); // choosing a model opens nothing
 }
 
@@ -117,13 +118,13 @@ TEST_F(MainWindowTest, AspenPanelIsMadeOnTheFirstClickOnly) {
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton);
     TTAspen_Form_Main* first = jig.TAspen_Form_Main;
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(FrontPanel(), first);
+    EXPECT_EQ(FrontPanel(jig), first);
     EXPECT_EQ(jig.Dat.SelectedModel, ModelAspen);
 
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Larch, Qt::LeftButton);
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, Qt::LeftButton);
     EXPECT_EQ(jig.TAspen_Form_Main, first);
-    EXPECT_EQ(FrontPanel(), first);
+    EXPECT_EQ(FrontPanel(jig), first);
     EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->subWindowList().size(), 4);
 }
 
@@ -131,8 +132,8 @@ TEST_F(MainWindowTest, ClearResetsKeyResultsAndTheReadResultOnly) {
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, Qt::LeftButton);
     for (int& cell : jig.Dat.KeyResults)
         cell = 2;
-    const std::vector<TKeyShape>* panels[] = {&jig.TBirch_Form_Main->KeyShapes, &jig.TCedar_Form_Main->KeyShapes,
-                                              &jig.TLarch_Form_Main->KeyShapes};
+    const std::vector<TKeyShape>* panels[] = {
+        &jig.TBirch_Form_Main->KeyShapes, &jig.TCedar_Form_Main->KeyShapes, &jig.TLarch_Form_Main->KeyShapes};
     for (int32_t model : {ModelBirch, ModelCedar, ModelLarch})
         jig.Panels().RepaintKeys(model);
     ASSERT_EQ(panels[2]->front().shape->brushColor(), clGreen);
@@ -147,7 +148,7 @@ TEST_F(MainWindowTest, ClearResetsKeyResultsAndTheReadResultOnly) {
             EXPECT_EQ(key.shape->brushColor(), clWhite) << key.cell;
     EXPECT_EQ(jig.TLarch_Form_Main->TLarch_Label_ReadResult->text(), "Read Result");
     EXPECT_EQ(jig.Dat.SelectedModel, ModelCedar);
-    EXPECT_EQ(FrontPanel(), jig.TCedar_Form_Main);
+    EXPECT_EQ(FrontPanel(jig), jig.TCedar_Form_Main);
     EXPECT_FALSE(SerialPortIsOpen(jig));
 }
 
@@ -156,7 +157,7 @@ TEST_F(MainWindowTest, StartTwiceResetsTheLinkTwiceOnTheSameOpenPort) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(jig.MF_Form_MainForm));
     // Alt+S presses Start although the speed button takes no focus.
     QTest::keyClick(jig.MF_Form_MainForm, Qt::Key_S, Qt::AltModifier);
-    ASSERT_TRUE(WaitFor([] { return SerialPortIsOpen(jig); }));
+    ASSERT_TRUE(WaitFor([this] { return SerialPortIsOpen(jig); }));
     EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
     ASSERT_TRUE(WaitFor([&] { return pty.Drain().contains(LinkRequestOnLine()); }));
 
@@ -170,7 +171,7 @@ TEST_F(MainWindowTest, StartTwiceResetsTheLinkTwiceOnTheSameOpenPort) {
     // Alt+C presses Clear.
     jig.Dat.KeyResults[5] = 1;
     QTest::keyClick(jig.MF_Form_MainForm, Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[5] == 0; }));
+    EXPECT_TRUE(WaitFor([this] { return jig.Dat.KeyResults[5] == 0; }));
 }
 
 TEST_F(MainWindowTest, StartReportsHeldAndMissingPortsWithoutResettingTheLink) {
@@ -208,7 +209,7 @@ int RunLoopUntilEnded() {
 
 TEST_F(MainWindowTest, ExitSavesTheSettingsAndEndsTheLoop) {
     jig.Dat.SettingsRecord.ComPortIndex = 2;
-    QTimer::singleShot(0, [] { jig.MF_Form_MainForm->Exit1->trigger(); });
+    QTimer::singleShot(0, [this] { jig.MF_Form_MainForm->Exit1->trigger(); });
     EXPECT_EQ(RunLoopUntilEnded(), 0);
     EXPECT_EQ(SettingsFile(), QByteArray::fromHex("02000000") + QByteArray(28, '\0'));
 }
@@ -216,7 +217,7 @@ TEST_F(MainWindowTest, ExitSavesTheSettingsAndEndsTheLoop) {
 TEST_F(MainWindowTest, CloseBoxEndsTheLoopWithoutSavingEvenWithTheGuideOpen) {
     jig.MF_Form_MainForm->Contents1->trigger();
     jig.Dat.SettingsRecord.ComPortIndex = 2;
-    QTimer::singleShot(0, [] { jig.MF_Form_MainForm->close(); });
+    QTimer::singleShot(0, [this] { jig.MF_Form_MainForm->close(); });
     EXPECT_EQ(RunLoopUntilEnded(), 0);
     EXPECT_FALSE(QFile::exists(QString::fromLatin1(SettingsFileName)));
 }
@@ -252,7 +253,7 @@ TEST_F(MainWindowTest, AboutAndSetupAreMadeForEachUseAndHelpShowsTheGuide) {
     EXPECT_EQ(version, VELMAR_TEST_VERSION);
     EXPECT_EQ(ABO_Form_About, nullptr);
 
-    WhenModalShows([](QDialog* dialog) {
+    WhenModalShows([this](QDialog* dialog) {
         EXPECT_EQ(dialog, jig.SET_Form_Setup);
         dialog->reject();
     });
@@ -267,7 +268,7 @@ TEST_F(MainWindowTest, AboutAndSetupAreMadeForEachUseAndHelpShowsTheGuide) {
 }
 
 TEST_F(MainWindowTest, SerialMonitorOpensModallyAndOnlyHides) {
-    WhenModalShows([](QDialog* dialog) {
+    WhenModalShows([this](QDialog* dialog) {
         EXPECT_EQ(dialog, jig.MON_Form_Monitor);
         dialog->close();
     });
@@ -335,7 +336,7 @@ TEST_F(MainWindowTest, HintFallsBackToTheEnclosingControlWhicheverWayTheMouseCam
     // Setup: an item, the group's frame around it, and the dialog, which has no hint. The main
     // window steps aside, as the offscreen screen gives the mouse to the window that is under it.
     jig.MF_Form_MainForm->hide();
-    TSET_Form_Setup setup(jig.MF_Form_MainForm);
+    TSET_Form_Setup setup(jig, jig.MF_Form_MainForm);
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     QGroupBox* group = setup.SET_RadioGrp_ComPort;
@@ -353,8 +354,9 @@ TEST_F(MainWindowTest, HintFallsBackToTheEnclosingControlWhicheverWayTheMouseCam
 TEST_F(MainWindowTest, NoControlPopsUpATip) {
     jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MF_Form_MainForm));
-    for (QToolButton* button : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Larch,
-                                jig.TLarch_Form_Main->TLarch_SpeedBtn_RedLED}) {
+    for (QToolButton* button :
+         {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Larch,
+          jig.TLarch_Form_Main->TLarch_SpeedBtn_RedLED}) {
         MoveMouseTo(button, CentreOf(button));
         QHelpEvent help(QEvent::ToolTip, CentreOf(button), button->mapToGlobal(CentreOf(button)));
         QApplication::sendEvent(button, &help);
@@ -371,7 +373,8 @@ TEST_F(MainWindowTest, LinkStateFieldShowsThePortAndTheLinkTextInColour) {
     EXPECT_EQ(field->text(), "Port closed");
     EXPECT_TRUE(jig.MF_Form_MainForm->MF_StatusBar->geometry().contains(
         field->mapTo(jig.MF_Form_MainForm, field->rect().bottomRight())));
-    EXPECT_GT(field->mapTo(jig.MF_Form_MainForm->MF_StatusBar, QPoint(0, 0)).x(), 632 / 2) << "at the right end";
+    EXPECT_GT(field->mapTo(jig.MF_Form_MainForm->MF_StatusBar, QPoint(0, 0)).x(), 632 / 2)
+        << "at the right end";
     EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()));
 
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
@@ -403,8 +406,9 @@ TEST_F(MainWindowTest, PanelAlwaysFillsTheWorkspace) {
     EXPECT_EQ(jig.MF_Form_MainForm->windowTitle(), "Velmar Factory Tester");
     const QWidget* corner = jig.MF_Form_MainForm->MainMenu1->cornerWidget(Qt::TopRightCorner);
     EXPECT_TRUE(!corner || !corner->isVisible()) << "title-bar controls in the menu bar";
-    for (QToolButton* model : {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
-                               jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch}) {
+    for (QToolButton* model :
+         {jig.MF_Form_MainForm->MF_SpeedBtn_Aspen, jig.MF_Form_MainForm->MF_SpeedBtn_Birch,
+          jig.MF_Form_MainForm->MF_SpeedBtn_Cedar, jig.MF_Form_MainForm->MF_SpeedBtn_Larch}) {
         model->click();
         QMdiSubWindow* front = jig.MF_Form_MainForm->MdiArea()->activeSubWindow();
         ASSERT_NE(front, nullptr);
@@ -459,7 +463,7 @@ TEST_F(MainWindowTest, LatchedSpeedButtonsAreSunkenAndDarker) {
 
 namespace {
 // A frame from the unit handed to the link as the receive drain hands it.
-void LinkHandles(std::initializer_list<uint8_t> message) {
+void LinkHandles(TStationJig& jig, std::initializer_list<uint8_t> message) {
     jig.ComLvl00.CurrentFrame[0] = static_cast<uint8_t>(message.size());
     std::copy(message.begin(), message.end(), &jig.ComLvl00.CurrentFrame[1]);
     LinkStep(jig);
@@ -471,12 +475,12 @@ void LinkHandles(std::initializer_list<uint8_t> message) {
 TEST_F(MainWindowTest, TransferGivenUpWhenTheUnitStartsAgainIsToldInTheStatusBarUntilClear) {
     jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
     ASSERT_TRUE(SerialPortIsOpen(jig));
-    LinkHandles({0x01, 0x0E, 0x01, 0x01});
-    LinkHandles({0x01, 0x0E, 0x01, 0x01});
-    LinkHandles({0x02, 0x01, 0x01, 0x00});
+    LinkHandles(jig, {0x01, 0x0E, 0x01, 0x01});
+    LinkHandles(jig, {0x01, 0x0E, 0x01, 0x01});
+    LinkHandles(jig, {0x02, 0x01, 0x01, 0x00});
     ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     TxLeds(jig, 1); // goes out, unacknowledged
-    LinkHandles({0x01, 0x0E, 0x01, 0x01});
+    LinkHandles(jig, {0x01, 0x0E, 0x01, 0x01});
     EXPECT_EQ(jig.ComLvl1.Stats.TransfersLost, 1u);
     QLabel* notice = jig.MF_Form_MainForm->MF_Label_Notice;
     EXPECT_EQ(notice->text(), QString::fromLatin1(TransferLostText));

@@ -15,7 +15,7 @@
 
 namespace {
 // What Send queued: the one message in the outgoing queue, or nothing.
-std::optional<QByteArray> QueuedMessage() {
+std::optional<QByteArray> QueuedMessage(TStationJig& jig) {
     uint8_t message[256];
     if (!MsgQueueTake(jig, message)) return std::nullopt;
     EXPECT_TRUE(MsgQueueEmpty(jig)) << "more than one message queued";
@@ -56,12 +56,12 @@ TEST_P(MonitorSendTest, TypedHexIsQueuedAsOneMessageOrRefusedWhole) {
     EXPECT_EQ(jig.MON_Form_Monitor->MON_Edit_SendData->text(), c.shown);
     if (c.queuedHex) {
         EXPECT_TRUE(boxes.empty());
-        EXPECT_EQ(QueuedMessage(), QByteArray::fromHex(c.queuedHex));
+        EXPECT_EQ(QueuedMessage(jig), QByteArray::fromHex(c.queuedHex));
     } else {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, MessageKind::Error);
         EXPECT_EQ(boxes[0].text, InvalidCharactersText());
-        EXPECT_EQ(QueuedMessage(), std::nullopt);
+        EXPECT_EQ(QueuedMessage(jig), std::nullopt);
     }
 }
 
@@ -102,25 +102,25 @@ TEST_F(MonitorTest, SendIntoAFullQueueSaysTheMessageWasNotSent) {
 TEST_F(MonitorTest, EmptyTextSendsNothing) {
     QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_SendData, Qt::LeftButton);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(QueuedMessage(), std::nullopt);
+    EXPECT_EQ(QueuedMessage(jig), std::nullopt);
 }
 
 TEST_F(MonitorTest, TraceKeepsTheNewest200LinesWithTheNewestSelected) {
     TraceListModel* lines = jig.MON_Form_Monitor->TraceLines();
     for (int i = 1; i <= 201; ++i)
-        MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
-                            TraceDirection::Received);
+        jig.MON_Form_Monitor->MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
+                                                  TraceDirection::Received);
     EXPECT_EQ(lines->rowCount(), 200);
     EXPECT_EQ(lines->Line(0), "line 2");
     EXPECT_EQ(lines->Line(199), "line 201");
-    EXPECT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 199; }));
+    EXPECT_TRUE(WaitFor([&] { return jig.MON_Form_Monitor->SelectedRow() == 199; }));
 
     QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Clear, Qt::LeftButton);
     EXPECT_EQ(lines->rowCount(), 0);
-    MonitorAddTraceLine("after clear", TraceDirection::Received);
+    jig.MON_Form_Monitor->MonitorAddTraceLine("after clear", TraceDirection::Received);
     EXPECT_EQ(lines->rowCount(), 1);
     EXPECT_EQ(lines->Line(0), "after clear");
-    EXPECT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return jig.MON_Form_Monitor->SelectedRow() == 0; }));
 }
 
 TEST_F(MonitorTest, StartTracesTheLinkAndStopKeepsTheLastStatusText) {
@@ -129,11 +129,11 @@ TEST_F(MonitorTest, StartTracesTheLinkAndStopKeepsTheLastStatusText) {
     QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
     ASSERT_TRUE(SerialPortIsOpen(jig));
     // The link request goes out at once, traced as sent.
-    ASSERT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->TraceLines()->rowCount() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return jig.MON_Form_Monitor->TraceLines()->rowCount() >= 1; }));
     EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->Line(0), "01 0E 01 01   T   ");
     // Nobody answers: the next link step says so.
-    ASSERT_TRUE(
-        WaitFor([] { return jig.MON_Form_Monitor->MON_Label_LinkState->text().startsWith("Link Lost - "); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return jig.MON_Form_Monitor->MON_Label_LinkState->text().startsWith("Link Lost - "); }));
     const QString lastText = jig.MON_Form_Monitor->MON_Label_LinkState->text();
 
     QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Stop, Qt::LeftButton);
@@ -148,13 +148,13 @@ TEST_F(MonitorTest, StartTracesTheLinkAndStopKeepsTheLastStatusText) {
 }
 
 namespace {
-void AddLines(int from, int to) {
+void AddLines(TStationJig& jig, int from, int to) {
     for (int i = from; i <= to; ++i)
-        MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
-                            TraceDirection::Received);
+        jig.MON_Form_Monitor->MonitorAddTraceLine(QStringLiteral("line %1").arg(i).toLatin1().constData(),
+                                                  TraceDirection::Received);
 }
 
-QString TopLine() {
+QString TopLine(TStationJig& jig) {
     QListView* list = jig.MON_Form_Monitor->MON_ListBox_CommsMsg;
     return list->indexAt(QPoint(2, 2)).data().toString();
 }
@@ -180,27 +180,27 @@ TEST_F(MonitorTest, ViewStaysWhereTheOperatorScrolledUntilBackAtTheBottom) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MON_Form_Monitor));
     QListView* list = jig.MON_Form_Monitor->MON_ListBox_CommsMsg;
     QScrollBar* bar = list->verticalScrollBar();
-    AddLines(1, 150);
-    ASSERT_TRUE(
-        WaitFor([&] { return jig.MON_Form_Monitor->SelectedRow() == 149 && bar->value() == bar->maximum(); }));
+    AddLines(jig, 1, 150);
+    ASSERT_TRUE(WaitFor(
+        [&] { return jig.MON_Form_Monitor->SelectedRow() == 149 && bar->value() == bar->maximum(); }));
 
     list->scrollTo(jig.MON_Form_Monitor->TraceLines()->index(100), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
-    ASSERT_EQ(TopLine(), "line 101");
+    ASSERT_EQ(TopLine(jig), "line 101");
     for (int batch = 0; batch < 10; ++batch) { // 100 more lines, in several passes of the loop
-        AddLines(151 + 10 * batch, 160 + 10 * batch);
+        AddLines(jig, 151 + 10 * batch, 160 + 10 * batch);
         QApplication::processEvents();
     }
-    ASSERT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 199; }));
+    ASSERT_TRUE(WaitFor([&] { return jig.MON_Form_Monitor->SelectedRow() == 199; }));
     EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->Line(199), "line 250");
-    EXPECT_EQ(TopLine(), "line 101") << "the view moved while the operator read";
+    EXPECT_EQ(TopLine(jig), "line 101") << "the view moved while the operator read";
 
     bar->setValue(bar->maximum());
     QApplication::processEvents();
-    AddLines(251, 260);
+    AddLines(jig, 251, 260);
     ASSERT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return bar->value() == bar->maximum() && TopLine() != "line 101";
+        return bar->value() == bar->maximum() && TopLine(jig) != "line 101";
     }));
     const QRect newest = list->visualRect(jig.MON_Form_Monitor->TraceLines()->index(199));
     EXPECT_TRUE(list->viewport()->rect().contains(newest)) << "the newest line is in view again";
@@ -212,10 +212,10 @@ TEST_F(MonitorTest, LongTraceLinesAreShownWholeAndScrollSideways) {
     jig.MON_Form_Monitor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(jig.MON_Form_Monitor));
     QListView* list = jig.MON_Form_Monitor->MON_ListBox_CommsMsg;
-    AddLines(1, 3);
+    AddLines(jig, 1, 3);
     const QString longLine = QString::fromLatin1("00 C1 00 00 ").repeated(30) + "  R   ";
-    MonitorAddTraceLine(longLine.toLatin1().constData(), TraceDirection::Received);
-    ASSERT_TRUE(WaitFor([] { return jig.MON_Form_Monitor->SelectedRow() == 3; }));
+    jig.MON_Form_Monitor->MonitorAddTraceLine(longLine.toLatin1().constData(), TraceDirection::Received);
+    ASSERT_TRUE(WaitFor([&] { return jig.MON_Form_Monitor->SelectedRow() == 3; }));
     QApplication::processEvents();
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     const int needed = list->fontMetrics().horizontalAdvance(longLine);

@@ -4,6 +4,7 @@
 // station's own answers.
 #include "monitor/MON_Form.h"
 #include "monitor/TraceListModel.h"
+#include "outcome/Jig.h"
 #include "platform/VelmarApplication.h"
 
 #include <QElapsedTimer>
@@ -14,8 +15,9 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     VelmarApplication app(argc, argv);
-    jig.MON_Form_Monitor = new TMON_Form_Monitor();
-    jig.MON_Form_Monitor->show();
+    TJig jig;
+    TMON_Form_Monitor monitor(jig);
+    monitor.show();
     QCoreApplication::processEvents();
 
     const char* line = "04 01 01 00   T   00 C1 00 00 00 02 05 00 ";
@@ -24,17 +26,14 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < lines; ++i) {
-            MonitorAddTraceLine(line, TraceDirection::Received);
+            monitor.MonitorAddTraceLine(line, TraceDirection::Received);
             if ((i + 1) % perPass == 0) QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         std::printf("%2d line(s) per pass of the event loop: %8.0f lines/s (%.1f us a line), %d lines kept\n",
-                    perPass, lines / seconds, seconds * 1e6 / lines,
-                    jig.MON_Form_Monitor->TraceLines()->rowCount());
+                    perPass, lines / seconds, seconds * 1e6 / lines, monitor.TraceLines()->rowCount());
     }
     std::printf("the line brings at most about 350 trace lines/s (175 frames each way)\n");
-    delete jig.MON_Form_Monitor;
-    jig.MON_Form_Monitor = nullptr;
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "PtyPair.h"
 #include "ScratchDir.h"
 #include "WaitFor.h"
-#include "comms/StationUpcalls.h"
 #include "platform/QtSerialPortComponent.h"
 
 #include <QElapsedTimer>
@@ -17,8 +16,9 @@
 #include <vector>
 
 namespace {
-struct LostPortRecorder : StationUpcalls {
-    void SerialPortLost(const char* what) override { told.emplace_back(what); }
+// What the port tells the station of a lost device, as the serial data module hands it on.
+struct LostPortRecorder {
+    void SerialPortLost(const char* what) { told.emplace_back(what); }
     std::vector<std::string> told;
 };
 
@@ -30,11 +30,10 @@ class PortWriteTest : public ::testing::Test {
   protected:
     PortWriteTest() {
         dir.Link(1, pty.slavePath);
-        InstallUpcalls(&upcalls);
+        port.OnPortLost = [this](const char* what) { upcalls.SerialPortLost(what); };
         port.SetComNumber(1);
         port.Open();
     }
-    ~PortWriteTest() override { InstallUpcalls(nullptr); }
 
     void PutFrame() { port.PutFrame(Frame.data(), static_cast<int>(Frame.size())); }
     // Frames into a far end that never reads, until the port gives up; the most that waited.

@@ -31,18 +31,16 @@ void Close(TSET_Form_Setup& dialog, Closing closing) {
     }
 }
 
-uint16_t PortNumber() {
-    return jig.COM_LVL0_Serial->ApdComPort1->ComNumber();
-}
-
 class SetupDialogTest : public StationTest {
   protected:
     // The dialog as Options, Setup makes it, shown (not modally, so that the test can work it).
     std::unique_ptr<TSET_Form_Setup> Open() {
-        auto dialog = std::make_unique<TSET_Form_Setup>(jig.MF_Form_MainForm);
+        auto dialog = std::make_unique<TSET_Form_Setup>(jig, jig.MF_Form_MainForm);
         dialog->show();
         return dialog;
     }
+
+    uint16_t PortNumber() const { return jig.COM_LVL0_Serial->ApdComPort1->ComNumber(); }
 };
 } // namespace
 
@@ -76,7 +74,7 @@ TEST_P(SetupPortChoiceTest, OnlyOkStoresThePort) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1, static_cast<char>(c.storedIndex)) + QByteArray(31, '\0'));
     file.close();
-    LoadStationSettings();
+    LoadStationSettings(jig);
 
     auto dialog = Open();
     EXPECT_EQ(dialog->ItemIndex(), c.shownAtOpen);

@@ -15,9 +15,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+
+namespace {
+// Whether this process shows a main window of the station, that is, whether it made a station.
+bool StationMainWindowUp() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return qobject_cast<TMF_Form_MainForm*>(w) != nullptr; });
+}
+} // namespace
 
 TEST(SingleInstanceTest, SecondCopyGivesWayAndCrashedCopyDoesNotLockOut) {
     // A runtime folder of the test's own, so that a station the user runs is not disturbed.
@@ -49,7 +61,7 @@ TEST(SingleInstanceTest, SecondCopyGivesWayAndCrashedCopyDoesNotLockOut) {
     EXPECT_EQ(RunStation(), 0);
     SetMessageBoxSink({});
     EXPECT_EQ(shown, std::vector<QString>{"Application Already Running"});
-    EXPECT_EQ(jig.MF_Form_MainForm, nullptr);
+    EXPECT_FALSE(StationMainWindowUp());
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
@@ -69,7 +81,7 @@ TEST(SingleInstanceTest, UnusableLockPlaceIsToldAsSuchAndTheStationStillRuns) {
     SetMessageBoxSink([&](MessageKind, const QString&, const QString& text) { shown.push_back(text); });
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        ran = jig.MF_Form_MainForm != nullptr;
+        ran = StationMainWindowUp();
         QCoreApplication::quit();
     });
     EXPECT_EQ(RunStation(), 0);

@@ -5,18 +5,18 @@
 #include "ScratchDir.h"
 #include "UnitSimProcess.h"
 #include "WaitFor.h"
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
+#include "app/StationJig.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
 #include "monitor/MON_Form.h"
-#include "decoders/Rxfunc_unit.h"
 #include "panels/TLarch_Form.h"
 #include "platform/MessageBoxes.h"
-#include "tests/support/StationStartState.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +39,6 @@ namespace {
 class StationEndToEndTest : public ::testing::Test {
   protected:
     StationEndToEndTest() {
-        RestoreStationStartState();
         QFile::remove(dir.Path(QStringLiteral("COM1"))); // the simulator makes it
         SetMessageBoxSink(
             [this](MessageKind, const QString&, const QString& text) { boxes.push_back(text); });
@@ -55,10 +54,10 @@ class StationEndToEndTest : public ::testing::Test {
                                              std::vector<std::string>{"--model", "larch", "--link", "COM1"});
         ASSERT_TRUE(sim->Start(UnitSimProcess::Ms(10000))) << sim->Error();
         ASSERT_TRUE(QFileInfo(dir.Path(QStringLiteral("COM1"))).isSymLink());
-        CreateStation();
+        station = &CreateStation();
     }
 
-    QString LinkText() const { return jig.MON_Form_Monitor->MON_Label_LinkState->text(); }
+    QString LinkText() const { return station->MON_Form_Monitor->MON_Label_LinkState->text(); }
     // Waits, with the station running, until the simulator has printed a line that starts with
     // prefix.
     bool SimPrinted(const std::string& prefix) {
@@ -73,26 +72,30 @@ class StationEndToEndTest : public ::testing::Test {
 
     ScratchDir dir;
     std::unique_ptr<UnitSimProcess> sim;
+    // The jig that start-up made, with its windows.
+    TStationJig* station = nullptr;
     std::vector<QString> boxes;
 };
 } // namespace
 
 TEST_F(StationEndToEndTest, StartBringsTheLinkUpAndTheIdentitySelectsTheLarch) {
+    TStationJig& jig = *station;
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return LinkText() == "Link Established "; })) << LinkText().toStdString();
     EXPECT_TRUE(SimPrinted("LINK UP"));
-    ASSERT_TRUE(WaitFor([] { return jig.Dat.SelectedModel == ModelLarch; }));
+    ASSERT_TRUE(WaitFor([&] { return jig.Dat.SelectedModel == ModelLarch; }));
     EXPECT_TRUE(jig.MF_Form_MainForm->MF_SpeedBtn_Larch->isChecked());
     EXPECT_EQ(jig.MF_Form_MainForm->MdiArea()->activeSubWindow()->widget(), jig.TLarch_Form_Main);
 
     sim->Send("press 5");
-    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[5] == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return jig.Dat.KeyResults[5] == 1; }));
     sim->Send("release 5");
-    EXPECT_TRUE(WaitFor([] { return jig.Dat.KeyResults[5] == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return jig.Dat.KeyResults[5] == 2; }));
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(StationEndToEndTest, PortHeldByAnotherProgramShowsTheWrongComPortMessage) {
+    TStationJig& jig = *station;
     QSerialPort other(QFileInfo(dir.Path(QStringLiteral("COM1"))).canonicalFilePath());
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
     QTest::mouseClick(jig.MF_Form_MainForm->MF_SpeedButton_Start, Qt::LeftButton);
@@ -106,9 +109,11 @@ TEST_F(StationEndToEndTest, PortHeldByAnotherProgramShowsTheWrongComPortMessage)
 }
 
 TEST_F(StationEndToEndTest, BytesTypedInTheMonitorReachTheUnitAsOneMessage) {
+    TStationJig& jig = *station;
     QTest::mouseClick(jig.MON_Form_Monitor->MON_Btn_Start, Qt::LeftButton);
     ASSERT_TRUE(SimPrinted("LINK UP"));
-    ASSERT_TRUE(WaitFor([] { return jig.Dat.SelectedModel == ModelLarch; })); // the identity has been answered
+    ASSERT_TRUE(
+        WaitFor([&] { return jig.Dat.SelectedModel == ModelLarch; })); // the identity has been answered
 
     const QString typed = QStringLiteral("00 ad 00 00 00 01 05");
     jig.MON_Form_Monitor->MON_Edit_SendData->setText(typed);

@@ -24,11 +24,11 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
         TKeyCoverageLabel* label;
         const char* text;
     };
-    const Case cases[] = {
-        {jig.TAspen_Form_Main->KeyCoverage, "Keys 0 of 6 \u2014 still: Select, Down, Up, On/Off, PTT, Cradle"},
-        {jig.TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
-        {jig.TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
-        {jig.TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
+    const Case cases[] = {{jig.TAspen_Form_Main->KeyCoverage,
+                           "Keys 0 of 6 \u2014 still: Select, Down, Up, On/Off, PTT, Cradle"},
+                          {jig.TBirch_Form_Main->KeyCoverage, "Keys 0 of 11"},
+                          {jig.TCedar_Form_Main->KeyCoverage, "Keys 0 of 22"},
+                          {jig.TLarch_Form_Main->KeyCoverage, "Keys 0 of 27"}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
         EXPECT_FALSE(c.label->Complete());
@@ -41,7 +41,7 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
     EXPECT_TRUE(jig.TLarch_Form_Main->rect().contains(jig.TLarch_Form_Main->KeyCoverage->geometry()));
 
     // Cell 13 is a Birch key (F1) and a Larch key: both panels follow the one table.
-    PressAndRelease(RxBirchKeyReport, {13});
+    PressAndRelease(jig, RxBirchKeyReport, {13});
     EXPECT_EQ(jig.TBirch_Form_Main->KeyCoverage->text(), "Keys 1 of 11");
     EXPECT_EQ(jig.TLarch_Form_Main->KeyCoverage->text(), "Keys 1 of 27");
     EXPECT_TRUE(jig.TAspen_Form_Main->KeyCoverage->text().startsWith("Keys 0 of 6 \u2014 still: "));
@@ -49,9 +49,9 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
 
 TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
     TKeyCoverageLabel* label = jig.TLarch_Form_Main->KeyCoverage;
-    LarchKey(5, 0);
+    LarchKey(jig, 5, 0);
     EXPECT_EQ(label->text(), "Keys 0 of 27"); // pressed, not yet released
-    LarchKey(5, 1);
+    LarchKey(jig, 5, 1);
     EXPECT_EQ(label->text(), "Keys 1 of 27");
     const uint8_t volume[] = {100};
     RxVolumeReport(jig, volume); // the volume knob counts as seen working
@@ -62,27 +62,27 @@ TEST_F(KeyCoverageTest, CountsReleasedKeysAndResetsWithClearAndIdentity) {
     // The shapes show the cleared table at once.
     EXPECT_EQ(jig.TLarch_Form_Main->Shape15->brushColor(), clWhite);
 
-    LarchKey(5, 1);
+    LarchKey(jig, 5, 1);
     EXPECT_EQ(label->text(), "Keys 1 of 27");
-    Identity(3, 2, 3);
+    Identity(jig, 3, 2, 3);
     EXPECT_EQ(label->text(), "Keys 0 of 27");
 }
 
 TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
     TKeyCoverageLabel* label = jig.TLarch_Form_Main->KeyCoverage;
     for (uint8_t cell : LarchCells)
-        if (cell != 26) PressAndRelease(RxLarchKeyReport, {cell});
+        if (cell != 26) PressAndRelease(jig, RxLarchKeyReport, {cell});
     EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
     EXPECT_FALSE(label->Complete());
     EXPECT_FALSE(label->font().bold());
 
-    PressAndRelease(RxLarchKeyReport, {26});
+    PressAndRelease(jig, RxLarchKeyReport, {26});
     EXPECT_TRUE(label->Complete());
     EXPECT_EQ(label->text(), QStringLiteral("\u2713 Keys 27 of 27"));
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColorFromTColor(clGreen));
 
-    LarchKey(26, 0); // pressed again: no longer seen released last
+    LarchKey(jig, 26, 0); // pressed again: no longer seen released last
     EXPECT_FALSE(label->Complete());
     EXPECT_FALSE(label->font().bold());
     EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
@@ -94,10 +94,10 @@ TEST_F(KeyCoverageTest, NamesTheLastSixKeysStillToPress) {
     const QRect corner = label->geometry();
     // Every Larch key but the last seven: counted, not named.
     for (uint8_t cell : LarchCells)
-        if (cell < 20) PressAndRelease(RxLarchKeyReport, {cell});
+        if (cell < 20) PressAndRelease(jig, RxLarchKeyReport, {cell});
     EXPECT_EQ(label->text(), "Keys 20 of 27");
-    PressAndRelease(RxLarchKeyReport, {20});
-    LarchKey(22, 0); // pressed and not yet released: still to press
+    PressAndRelease(jig, RxLarchKeyReport, {20});
+    LarchKey(jig, 22, 0); // pressed and not yet released: still to press
     // Named as the drawing orders them, not by key code.
     const QString names = label->text();
     EXPECT_EQ(names, QStringLiteral("Keys 21 of 27 \u2014 still: LEFT, RIGHT, ON/OFF, PTT, MICKEY, HOOK"));

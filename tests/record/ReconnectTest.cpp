@@ -28,7 +28,7 @@ class ReconnectTest : public StationTest {
     void Pull(PtyPair& line) {
         line.CloseMaster();
         line.CloseSlave();
-        ASSERT_TRUE(WaitFor([] { return !SerialPortIsOpen(jig); }));
+        ASSERT_TRUE(WaitFor([this] { return !SerialPortIsOpen(jig); }));
         ASSERT_TRUE(WaitFor([&] { return Bridge().LostPortBox().Shown(); }));
     }
     void StartAndPull() {
@@ -70,7 +70,8 @@ TEST_F(ReconnectTest, PortOpensAgainByItselfAndTheBoxGoesEachTime) {
         EXPECT_FALSE(Bridge().Reconnecting());
         EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostReset);
         EXPECT_FALSE(Bridge().LostPortBox().Shown()) << "the box goes once the port is open again";
-        EXPECT_EQ(jig.MF_Form_MainForm->MF_StatusBar->currentMessage(), QString::fromLatin1(PortBackStatusText));
+        EXPECT_EQ(jig.MF_Form_MainForm->MF_StatusBar->currentMessage(),
+                  QString::fromLatin1(PortBackStatusText));
         EXPECT_EQ(Bridge().LostPortBox().Opened(), loss) << "one box for each loss";
         Pull(back);
     }

@@ -14,7 +14,7 @@ using SetupHintsTest = StationTest;
 
 TEST_F(SetupHintsTest, EachPortNamesTheDeviceItOpensInsideTheDialog) {
     dir.Link(2, dir.Path("missing-adapter"));
-    TSET_Form_Setup dialog;
+    TSET_Form_Setup dialog(jig);
     dialog.FormShow();
     const QStringList lines = dialog.SET_Label_Devices->text().remove(QChar(0x200B)).split('\n');
     ASSERT_EQ(lines.size(), 4);

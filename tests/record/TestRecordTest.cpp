@@ -5,8 +5,8 @@
 #include "StationFixture.h"
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
-#include "outcome/RunSession.h"
 #include "app/SaveTestRecord.h"
+#include "outcome/RunSession.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 #include "records/RecordConnection.h"
@@ -48,24 +48,24 @@ class TestRecordTest : public StationTest {
     TestRecordTest() {
         folder = dir.Path("records");
         QDir().mkpath(folder);
-        SetTestRecordPrompts({[this](QWidget*) -> std::optional<QString> {
-                                  ++serialAsked;
-                                  return serial;
-                              },
-                              [this](QWidget*, const QString&) {
-                                  ++folderAsked;
-                                  return folder;
-                              },
-                              [this](QWidget*, const QString&) {
-                                  ++incompleteAsked;
-                                  return saveIncomplete;
-                              },
-                              [this](QWidget*, const QString& question) {
-                                  unsavedQuestions << question;
-                                  return unsavedChoice;
-                              }});
+        jig.Prompts = {[this](QWidget*) -> std::optional<QString> {
+                           ++serialAsked;
+                           return serial;
+                       },
+                       [this](QWidget*, const QString&) {
+                           ++folderAsked;
+                           return folder;
+                       },
+                       [this](QWidget*, const QString&) {
+                           ++incompleteAsked;
+                           return saveIncomplete;
+                       },
+                       [this](QWidget*, const QString& question) {
+                           unsavedQuestions << question;
+                           return unsavedChoice;
+                       }};
     }
-    ~TestRecordTest() override { SetTestRecordPrompts({}); }
+    ~TestRecordTest() override { jig.Prompts = {}; }
 
     void Save() { jig.MF_Form_MainForm->SaveTestRecord1->trigger(); }
 
@@ -93,12 +93,12 @@ class TestRecordTest : public StationTest {
 
 TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     jig.ComLvl1.Stats.FullLinkResets = 3; // Start and two earlier units
-    Identity(3, 2, 3);
-    PressAndRelease(RxLarchKeyReport, {5, 13});
-    LarchKey(14, 0); // held
+    Identity(jig, 3, 2, 3);
+    PressAndRelease(jig, RxLarchKeyReport, {5, 13});
+    LarchKey(jig, 14, 0); // held
     jig.TLarch_Form_Main->TLarch_Btn_Write->click();
     jig.TLarch_Form_Main->TLarch_Btn_Read->click();
-    ReadResult("OK");
+    ReadResult(jig, "OK");
     jig.ComLvl1.Stats.FullLinkResets += 2;
     jig.ComLvl1.Stats.TransfersLost += 1;
 
@@ -158,9 +158,9 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
 
 TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
     jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
-    AspenKey(2, true); // push-to-talk, cell 21
-    AspenKey(2, false);
-    AspenKey(5, true); // cradle, cell 22, still down
+    AspenKey(jig, 2, true); // push-to-talk, cell 21
+    AspenKey(jig, 2, false);
+    AspenKey(jig, 5, true); // cradle, cell 22, still down
     serial = QStringLiteral("AS-77");
 
     Save();
@@ -182,11 +182,11 @@ TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
 }
 
 TEST_F(TestRecordTest, FolderIsAskedOnceAndEveryUnitAddsAFileAndALine) {
-    Identity(2, 1, 5);
+    Identity(jig, 2, 1, 5);
     Save();
-    Save();                // the same run again within the same second gets a file of its own
-    Identity(2, 1, 5);     // the next unit: its serial number is asked afresh
-    serial = std::nullopt; // cancelled: nothing written
+    Save();                 // the same run again within the same second gets a file of its own
+    Identity(jig, 2, 1, 5); // the next unit: its serial number is asked afresh
+    serial = std::nullopt;  // cancelled: nothing written
     Save();
 
     EXPECT_EQ(serialAsked, 2);
@@ -201,7 +201,7 @@ TEST_F(TestRecordTest, FolderIsAskedOnceAndEveryUnitAddsAFileAndALine) {
 }
 
 TEST_F(TestRecordTest, FolderThatCannotTakeTheRecordGetsAMessageAndNothingHalfWritten) {
-    Identity(3, 2, 3);
+    Identity(jig, 3, 2, 3);
 
     // A plain file where the folder should be.
     const QString notAFolder = dir.Path("not-a-folder");
@@ -228,7 +228,7 @@ TEST_F(TestRecordTest, FolderThatCannotTakeTheRecordGetsAMessageAndNothingHalfWr
 
 TEST_F(TestRecordTest, ReadOnlyFolderLeavesTheCsvAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    Identity(3, 2, 3);
+    Identity(jig, 3, 2, 3);
     Save();
     const QByteArray before = ReadFile(QDir(folder).filePath(TestRecordCsvFileName));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
@@ -244,7 +244,7 @@ TEST_F(TestRecordTest, SavingNeedsARunAndASerialNumberOfTheLine) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, NoRunToSaveMessage);
 
-    Identity(3, 2, 3);
+    Identity(jig, 3, 2, 3);
     for (const char* bad : {"", "x", "has space", "../etc"}) {
         serial = QString::fromLatin1(bad);
         Save();
@@ -258,9 +258,12 @@ TEST_F(TestRecordTest, SavingNeedsARunAndASerialNumberOfTheLine) {
     TRecordsSettings settings;
     settings.serialPattern = "LR[0-9]{6}";
     ASSERT_TRUE(SaveRecordsSettings(settings));
-    DestroyStation();
-    CreateStation();
-    Identity(3, 2, 3);
+    // The station started again, on the same jig, with no run.
+    jig.DestroyWindows();
+    jig.Run.Discard();
+    ResetStationRecords();
+    jig.CreateWindows();
+    Identity(jig, 3, 2, 3);
     serial = "SN-0042";
     Save();
     EXPECT_TRUE(RecordFiles().isEmpty());
@@ -270,8 +273,8 @@ TEST_F(TestRecordTest, SavingNeedsARunAndASerialNumberOfTheLine) {
 }
 
 TEST_F(TestRecordTest, DecliningToSaveAnIncompleteRunWritesNothing) {
-    Identity(3, 2, 3);
-    PressAndRelease(RxLarchKeyReport, {5});
+    Identity(jig, 3, 2, 3);
+    PressAndRelease(jig, RxLarchKeyReport, {5});
     saveIncomplete = false;
     Save();
     EXPECT_EQ(incompleteAsked, 1);
@@ -280,10 +283,10 @@ TEST_F(TestRecordTest, DecliningToSaveAnIncompleteRunWritesNothing) {
 }
 
 TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
-    Identity(2, 2, 3);
+    Identity(jig, 2, 2, 3);
     for (const TKeyShape& key : jig.TCedar_Form_Main->KeyShapes) {
         const uint8_t cell = static_cast<uint8_t>(key.cell);
-        PressAndRelease(RxCedarKeyReport, {cell});
+        PressAndRelease(jig, RxCedarKeyReport, {cell});
     }
     ASSERT_EQ(jig.Run.Current()->Run().model, "Cedar");
 
@@ -312,12 +315,12 @@ TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
 }
 
 TEST_F(TestRecordTest, ExitWithAnUnsavedRunAsksToSaveDiscardOrCancel) {
-    EXPECT_TRUE(SettleUnsavedRun(jig.MF_Form_MainForm)); // no run: nothing to ask
-    Identity(3, 2, 3);
-    EXPECT_TRUE(SettleUnsavedRun(jig.MF_Form_MainForm)); // a run with no result yet: nothing to lose
+    EXPECT_TRUE(SettleUnsavedRun(jig, jig.MF_Form_MainForm)); // no run: nothing to ask
+    Identity(jig, 3, 2, 3);
+    EXPECT_TRUE(SettleUnsavedRun(jig, jig.MF_Form_MainForm)); // a run with no result yet: nothing to lose
     EXPECT_TRUE(unsavedQuestions.isEmpty());
 
-    PressAndRelease(RxLarchKeyReport, {5});
+    PressAndRelease(jig, RxLarchKeyReport, {5});
     unsavedChoice = UnsavedRunChoice::Cancel;
     EXPECT_FALSE(jig.MF_Form_MainForm->close());
     EXPECT_EQ(unsavedQuestions.size(), 1);

@@ -96,7 +96,7 @@ TEST_F(TraceFileTest, SavesEveryLineWithTimeAndDirectionBeyondTheListsTwoHundred
 
     // Far more than the list shows; the monitor's Clear empties only the list.
     for (int i = 0; i < 300; ++i)
-        MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
+        jig.MON_Form_Monitor->MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
     jig.MON_Form_Monitor->MON_Btn_Clear->click();
     EXPECT_EQ(jig.MON_Form_Monitor->TraceLines()->rowCount(), 0);
     EXPECT_EQ(SaveTo(dir.Path("trace2.txt")).count('\n'), lines.size() + 300);
@@ -104,7 +104,7 @@ TEST_F(TraceFileTest, SavesEveryLineWithTimeAndDirectionBeyondTheListsTwoHundred
 }
 
 TEST_F(TraceFileTest, FileThatCannotBeWrittenGetsAMessage) {
-    MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
+    jig.MON_Form_Monitor->MonitorAddTraceLine("04 01 01 00   T   ", TraceDirection::Sent);
     EXPECT_EQ(SaveTo(dir.Path("no-such-folder/trace.txt")), "");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageKind::Error);

@@ -2,16 +2,16 @@
 // takes the port number the file gives, and File, Exit writes back the 28 reserved bytes as it
 // read them. Start is never pressed, so no port is opened whatever number the file names.
 #include "ScratchDir.h"
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
+#include "app/StationJig.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
+#include "decoders/Rxfunc_unit.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Com_rwe.h"
-#include "decoders/Rxfunc_unit.h"
 #include "platform/MessageBoxes.h"
-#include "tests/support/StationStartState.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -51,8 +51,8 @@ TEST(DamagedSettings, EveryLengthUpTo64StartsWithItsPortAndKeepsTheReservedBytes
         const auto b = [&record](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(record[i])); };
         const uint32_t index = b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 
-        RestoreStationStartState();
-        CreateStation();
+        // A fresh jig: the station as it starts.
+        TStationJig& jig = CreateStation();
         EXPECT_EQ(jig.COM_LVL0_Serial->ApdComPort1->ComNumber(), static_cast<uint16_t>((index & 0xFFFF) + 1));
         EXPECT_FALSE(SerialPortIsOpen(jig));
         jig.MF_Form_MainForm->Exit1->trigger();

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/Station.h"
+#include "app/StationJig.h"
 #include "platform/VelmarApplication.h"
 
 #include <QEvent>
@@ -25,6 +26,7 @@ class FirstPaint : public QObject {
   public:
     long long entered = 0, appMade = 0, created = 0;
     bool seen = false;
+    TMF_Form_MainForm* mainForm = nullptr; // the station's, whose Start is pressed once it shows
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -32,7 +34,7 @@ class FirstPaint : public QObject {
         seen = true;
         std::printf("SHOWN %lld %lld %lld %lld\n", entered, appMade, created, MonotonicNs());
         std::fflush(stdout);
-        QTimer::singleShot(0, [] { jig.MF_Form_MainForm->MF_SpeedButton_Start->click(); });
+        QTimer::singleShot(0, [form = mainForm] { form->MF_SpeedButton_Start->click(); });
         return false;
     }
 };
@@ -46,9 +48,10 @@ int RunStationChild(int argc, char** argv) {
     VelmarApplication app(argc, argv);
     watch.appMade = MonotonicNs();
     // The main window is shown inside CreateStation; its first paint comes from the loop.
-    CreateStation();
+    TStationJig& jig = CreateStation();
     watch.created = MonotonicNs();
-    jig.MF_Form_MainForm->installEventFilter(&watch);
+    watch.mainForm = jig.MF_Form_MainForm;
+    watch.mainForm->installEventFilter(&watch);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&input] {

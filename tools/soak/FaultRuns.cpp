@@ -3,9 +3,10 @@
 #include "NoiseRelay.h"
 #include "SoakStation.h"
 #include "WaitFor.h"
-#include "data/Dat_unit.h"
+#include "app/StationJig.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
 
 #include <QElapsedTimer>
 #include <QtGlobal>
@@ -38,6 +39,7 @@ PulledCableResult RunPulledCable(int cpuWindowMs) {
     SoakStation station;
     if (!station.StartSimulator(BirchUnit)) return r.error = "the simulator did not start", r;
     station.CreateStation();
+    TStationJig& jig = station.Jig();
     if (!station.StartAndWaitForLink()) return r.error = "no link before the pull", r;
     if (!station.KeyRoundTrip(BirchKeyHook)) return r.error = "no key echo before the pull", r;
 
@@ -47,7 +49,7 @@ PulledCableResult RunPulledCable(int cpuWindowMs) {
     // the station's attempts to open COM1 again must not reach another program's pty.
     station.Link(1, station.Path(QStringLiteral("unplugged")));
     station.KillSimulator();
-    r.portClosed = WaitFor([] { return !SerialPortIsOpen(jig); }, 5000);
+    r.portClosed = WaitFor([&jig] { return !SerialPortIsOpen(jig); }, 5000);
     WaitFor([&] { return station.bridge.portLostNotices > 0; }, 5000);
 
     const uint64_t cpuBefore = SoakStation::CpuMicroseconds();
@@ -80,6 +82,7 @@ LineNoiseResult RunLineNoise(int noiseSeconds) {
     }
     station.Link(1, QString::fromStdString(relay->StationDevice()));
     station.CreateStation();
+    TStationJig& jig = station.Jig();
     if (!station.StartAndWaitForLink()) return r.error = "no link before the noise", r;
     if (!station.KeyRoundTrip(BirchKeyHook)) return r.error = "no key echo before the noise", r;
     r.residentKiB.push_back(SoakStation::ResidentKiB());

@@ -2,11 +2,12 @@
 
 #include "SoakStation.h"
 #include "TransferLedger.h"
-#include "data/Dat_unit.h"
+#include "app/StationJig.h"
 #include "comms/Com_lvl1.h"
 #include "comms/LinkTable.h"
-#include "messages/Com_lvl2.h"
+#include "data/Dat_unit.h"
 #include "decoders/Rxfunc_unit.h"
+#include "messages/Com_lvl2.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -64,49 +65,87 @@ bool EchoTextOfMessage(const uint8_t* message, std::string& text) {
 }
 
 // Every message of the run followed through the station's stack: the reports its decoder takes
-// in, what the link takes for a transfer and what a reset discards.
-TransferLedger* trail;
-const uint64_t* trailBeeps;
-const TLinkTable* messageLayer;
+// in, what the link takes for a transfer and what a reset discards. Both hand every call on to
+// the jig's own message layer and decoders.
+class FollowedLinkTable : public TLinkTable {
+  public:
+    explicit FollowedLinkTable(TLinkTable& followed, const uint64_t& beeps)
+        : messageLayer(followed), beeps(beeps) {}
+    bool TakeNextMessage(uint8_t* out) override {
+        if (!messageLayer.TakeNextMessage(out)) return false;
+        std::string text;
+        const bool display = EchoTextOfMessage(out, text);
+        if (trail) trail->Taken(display, text, beeps);
+        return true;
+    }
+    void ClearQueue() override {
+        if (trail) trail->Discarded(beeps);
+        messageLayer.ClearQueue();
+    }
+    void DeliverTransfer(const uint8_t* bytes, int length) override {
+        messageLayer.DeliverTransfer(bytes, length);
+    }
+    void DeliverHeadFrame(const uint8_t* bytes, int length) override {
+        messageLayer.DeliverHeadFrame(bytes, length);
+    }
+    void TransmitReady() override { messageLayer.TransmitReady(); }
+    bool MessagesWaiting() override { return messageLayer.MessagesWaiting(); }
 
-bool TakeFollowed(uint8_t* out) {
-    if (!messageLayer->TakeNextMessage(out)) return false;
-    std::string text;
-    const bool display = EchoTextOfMessage(out, text);
-    if (trail) trail->Taken(display, text, *trailBeeps);
-    return true;
-}
-void ClearFollowed() {
-    if (trail) trail->Discarded(*trailBeeps);
-    messageLayer->ClearQueue();
-}
-void DeliverTransfer(const uint8_t* bytes, int length) {
-    messageLayer->DeliverTransfer(bytes, length);
-}
-void DeliverHeadFrame(const uint8_t* bytes, int length) {
-    messageLayer->DeliverHeadFrame(bytes, length);
-}
-void TransmitReady() {
-    messageLayer->TransmitReady();
-}
-bool MessagesWaiting(TStackJig& jig) {
-    return messageLayer->MessagesWaiting();
-}
-constexpr TLinkTable FollowedLinkTable = {DeliverTransfer, DeliverHeadFrame, TransmitReady,
-                                          TakeFollowed,    ClearFollowed,    MessagesWaiting};
+    TransferLedger* trail = nullptr;
+
+  private:
+    TLinkTable& messageLayer;
+    const uint64_t& beeps;
+};
 
 // The station's own decoders, with the Birch key report seen on its way in.
-std::function<void(const uint8_t*)> birchReportSeen;
-void SeeBirchKeyReport(const uint8_t* params) {
-    if (birchReportSeen) birchReportSeen(params);
-    const int usedBefore = MsgQueueUsed(jig);
-    if (trail) trail->ReachedStation(params[0], params[1] != 0 ? 1 : 0);
-    RxBirchKeyReport(jig, params);
-    if (trail) trail->Queued(MsgQueueUsed(jig) > usedBefore);
-}
-constexpr TMsgDecoders WatchedDecoders = {RxVolumeReport,    RxIdentityReport, RxReadResult,
-                                          SeeBirchKeyReport, RxCedarKeyReport, RxLarchKeyReport,
-                                          RxAspenKeyFrame};
+class WatchedDecoders : public TMsgDecoders {
+  public:
+    explicit WatchedDecoders(TDecoderJig& jig) : jig(jig), decoders(jig.RxDecoders()) {}
+    void RxVolumeReport(const uint8_t* params) override { decoders.RxVolumeReport(params); }
+    void RxIdentityReport(const uint8_t* params) override { decoders.RxIdentityReport(params); }
+    void RxReadResult(const uint8_t* message) override { decoders.RxReadResult(message); }
+    void RxBirchKeyReport(const uint8_t* params) override {
+        if (birchReportSeen) birchReportSeen(params);
+        const int usedBefore = MsgQueueUsed(jig);
+        if (trail) trail->ReachedStation(params[0], params[1] != 0 ? 1 : 0);
+        decoders.RxBirchKeyReport(params);
+        if (trail) trail->Queued(MsgQueueUsed(jig) > usedBefore);
+    }
+    void RxCedarKeyReport(const uint8_t* params) override { decoders.RxCedarKeyReport(params); }
+    void RxLarchKeyReport(const uint8_t* params) override { decoders.RxLarchKeyReport(params); }
+    void RxAspenKeyFrame(const uint8_t* message) override { decoders.RxAspenKeyFrame(message); }
+
+    std::function<void(const uint8_t*)> birchReportSeen;
+    TransferLedger* trail = nullptr;
+
+  private:
+    TDecoderJig& jig;
+    TMsgDecoders& decoders;
+};
+
+// The followers installed in jig while this exists; the jig's own table and decoders again after.
+class FollowedStack {
+  public:
+    FollowedStack(TDecoderJig& jig, const uint64_t& beeps)
+        : jig(jig), table(jig.MessageLayer(), beeps), decoders(jig) {
+        jig.InstallDecoders(&decoders);
+        jig.InstallLinkTable(&table);
+    }
+    ~FollowedStack() {
+        StopFollowingLink();
+        jig.InstallDecoders(&jig.RxDecoders());
+    }
+    FollowedStack(const FollowedStack&) = delete;
+    FollowedStack& operator=(const FollowedStack&) = delete;
+
+    void StopFollowingLink() { jig.InstallLinkTable(&jig.MessageLayer()); }
+    void Trail(TransferLedger* trail) { table.trail = decoders.trail = trail; }
+
+    TDecoderJig& jig;
+    FollowedLinkTable table;
+    WatchedDecoders decoders;
+};
 } // namespace
 
 KeySoakResult RunKeySoak(const KeySoakOptions& options) {
@@ -139,11 +178,9 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         return result;
     }
     station.CreateStation();
-    birchReportSeen = [&](const uint8_t* params) { ledger.ReachedStation(EchoOf(params)); };
-    MsgInstallDecoders(&WatchedDecoders);
-    messageLayer = &jig.LinkUp();
-    InstallLinkTable(&FollowedLinkTable);
-    trailBeeps = &station.bridge.beeps;
+    TStationJig& jig = station.Jig();
+    FollowedStack followed(jig, station.bridge.beeps);
+    followed.decoders.birchReportSeen = [&](const uint8_t* params) { ledger.ReachedStation(EchoOf(params)); };
     if (!station.StartAndWaitForLink()) {
         result.error = "the link did not come up: " + station.LinkText().toStdString();
         return result;
@@ -151,7 +188,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     // Let the answers to the identity report settle before counting.
     RunFor(300);
     result.started = true;
-    trail = &exact;
+    followed.Trail(&exact);
     station.bridge.onMessageLost = [&] { exact.GivenUp(station.bridge.beeps); };
     const uint64_t beepsBefore = station.bridge.beeps;
     const uint64_t resetsBefore = jig.ComLvl1.Stats.FullLinkResets;
@@ -219,10 +256,10 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
 
     ledger.Finish(station.bridge.beeps);
     exact.Finish(station.bridge.beeps, jig.ComLvl1.NextSendSeq == jig.ComLvl1.LastAckSeq);
-    trail = nullptr;
+    followed.Trail(nullptr);
     station.bridge.onMessageLost = nullptr;
-    InstallLinkTable(messageLayer);
-    birchReportSeen = nullptr;
+    followed.StopFollowingLink();
+    followed.decoders.birchReportSeen = nullptr;
     // What the unit counted: the faults it made (repeated acknowledgements among them).
     station.Send(QStringLiteral("stats"));
     RunFor(300);

@@ -30,9 +30,9 @@ struct KeySoakResult {
     EchoFigures byTextAlone;
     // Each loss not heard, as the exact accounting found it.
     std::vector<std::string> unheardLosses;
-    uint64_t fullLinkResets = 0; // jig.ComLvl1.Stats.FullLinkResets during the run
+    uint64_t fullLinkResets = 0; // the jig's ComLvl1.Stats.FullLinkResets during the run
     uint64_t beeps = 0;          // beeps the operator heard during the run
-    uint64_t transfersLost = 0;  // jig.ComLvl1.Stats.TransfersLost during the run
+    uint64_t transfersLost = 0;  // the jig's ComLvl1.Stats.TransfersLost during the run
     uint64_t creditStalls = 0;   // of the resets, those for messages that waited for credit
     uint64_t setUpRestarts = 0;  // set-ups the unit started again while the link was up
     uint64_t lostNotices = 0;    // messages the operator was told were lost

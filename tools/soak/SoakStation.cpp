@@ -1,11 +1,12 @@
 #include "SoakStation.h"
 #include "decoders/SelectedModel.h"
 
-#include "data/Dat_unit.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
+#include "app/StationJig.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
+#include "data/Dat_unit.h"
 #include "monitor/MON_Form.h"
 #include "platform/MessageBoxes.h"
 
@@ -84,7 +85,7 @@ bool SoakStation::KeyRoundTrip(int key, int timeoutMs) {
     Send(QStringLiteral("release %1").arg(key));
     const bool ok = WaitFor([&] { return echoes >= 2; }, timeoutMs);
     onLine = previous;
-    return ok && jig.Dat.KeyResults[key] == 2;
+    return ok && jig->Dat.KeyResults[key] == 2;
 }
 
 void SoakStation::Send(const QString& command) {
@@ -102,27 +103,30 @@ void SoakStation::DeliverLines() {
 
 void SoakStation::CreateStation() {
     SetMessageBoxSink([this](MessageKind, const QString&, const QString& text) { messageBoxes << text; });
-    ::CreateStation();
-    InstallUpcalls(&bridge);
-    stationMade = true;
+    jig = &::CreateStation();
+    countingBridge = std::make_unique<CountingBridge>(*jig, bridge);
+    jig->InstallUpcalls(countingBridge.get());
 }
 
 void SoakStation::DestroyStation() {
-    if (!stationMade) return;
+    if (!jig) return;
+    jig->InstallUpcalls(&jig->Bridge);
+    countingBridge.reset();
+    jig = nullptr;
     ::DestroyStation();
     SetMessageBoxSink({});
-    stationMade = false;
 }
 
 QString SoakStation::LinkText() const {
-    return jig.MON_Form_Monitor ? jig.MON_Form_Monitor->MON_Label_LinkState->text() : QString();
+    return jig && jig->MON_Form_Monitor ? jig->MON_Form_Monitor->MON_Label_LinkState->text() : QString();
 }
 
 bool SoakStation::StartAndWaitForLink(int timeoutMs) {
-    SetSelectedModel(jig, ModelNone);
-    jig.MF_Form_MainForm->MF_SpeedButton_StartClick();
-    return WaitFor([this] { return LinkText() == LinkTextEstablished && jig.Dat.SelectedModel != ModelNone; },
-                   timeoutMs);
+    SetSelectedModel(*jig, ModelNone);
+    jig->MF_Form_MainForm->MF_SpeedButton_StartClick();
+    return WaitFor(
+        [this] { return LinkText() == LinkTextEstablished && jig->Dat.SelectedModel != ModelNone; },
+        timeoutMs);
 }
 
 uint64_t SoakStation::ResidentKiB() {

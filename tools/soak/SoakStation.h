@@ -16,24 +16,35 @@
 #include <functional>
 #include <memory>
 
-// The station's upward calls with a count of what the operator is told.
+class TStationJig;
+
+// What the operator is told while the station runs: the beeps (full link resets and lost
+// messages), the lost-message notices and the lost-port notices.
+struct BridgeCounts {
+    // Called as a loss is told, before its beep.
+    std::function<void()> onMessageLost;
+    uint64_t beeps = 0;
+    uint64_t lostNotices = 0;
+    uint64_t portLostNotices = 0;
+};
+
+// The station's upward calls of a jig, counted into counts; the beep is counted, not sounded.
 class CountingBridge : public StationBridge {
   public:
-    void Beep() override { ++beeps; }
+    CountingBridge(TStationJig& jig, BridgeCounts& counts) : StationBridge(jig), counts(counts) {}
+    void Beep() override { ++counts.beeps; }
     void SerialPortLost(const char* what) override {
-        ++portLostNotices;
+        ++counts.portLostNotices;
         StationBridge::SerialPortLost(what);
     }
     void MessageLost(const char* what) override {
-        if (onMessageLost) onMessageLost();
-        ++lostNotices;
+        if (counts.onMessageLost) counts.onMessageLost();
+        ++counts.lostNotices;
         StationBridge::MessageLost(what);
     }
-    // Called as a loss is told, before its beep.
-    std::function<void()> onMessageLost;
-    uint64_t beeps = 0; // full link resets and lost messages
-    uint64_t lostNotices = 0;
-    uint64_t portLostNotices = 0;
+
+  private:
+    BridgeCounts& counts;
 };
 
 class SoakStation : public QObject {
@@ -63,12 +74,14 @@ class SoakStation : public QObject {
     // CreateStation with every message box recorded, and the counting bridge installed.
     void CreateStation();
     void DestroyStation();
+    // The station's jig, from CreateStation to DestroyStation.
+    TStationJig& Jig() const { return *jig; }
     // Start, as the operator presses it; then waits until the link is established and the
     // unit's identity has selected a model.
     bool StartAndWaitForLink(int timeoutMs = 15000);
     QString LinkText() const;
 
-    CountingBridge bridge;
+    BridgeCounts bridge;
     QStringList messageBoxes;
 
     static uint64_t ResidentKiB();
@@ -85,7 +98,9 @@ class SoakStation : public QObject {
     // Reads the simulator's output whenever some is waiting, while the event loop runs.
     std::unique_ptr<QSocketNotifier> simOutput;
     QString simulatorDevice;
-    bool stationMade = false;
+    TStationJig* jig = nullptr;
+    // Installed in the jig in place of its own bridge while the station exists.
+    std::unique_ptr<CountingBridge> countingBridge;
 };
 // Runs the event loop for ms milliseconds, doing nothing else.
 void RunFor(int ms);
