@@ -30,7 +30,6 @@ template <typename Form> Form* MakeMaximisedPanel(TStationJig& jig) {
 TStationJig::TStationJig() {
     InstallUpcalls(&Bridge);
     InstallPanelView(&PanelViewOfForms);
-    Run.identity = [this] { return StationRunIdentity(*this); };
 }
 
 TStationJig::~TStationJig() {

@@ -20,6 +20,17 @@
         }                                                                                                    \
     } while (0)
 
+// The set-up ended by the unit's acknowledge naming r with credit k, as if it had just arrived.
+inline void AcknowledgeSetUp(TStackJig& jig, uint8_t r, uint8_t k) {
+    jig.ComLvl1.LinkState = LinkLostWait;
+    jig.ComLvl00.CurrentFrame[0] = 4;
+    jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
+    jig.ComLvl00.CurrentFrame[2] = r;
+    jig.ComLvl00.CurrentFrame[3] = k;
+    LinkStep(jig);
+    jig.ComLvl00.CurrentFrame[0] = 0;
+}
+
 inline void CheckStackInvariants(TStackJig& jig) {
     const TMsgTxQueue& q = jig.ComLvl2.MsgTxQueue;
     CHECK(q.readPos >= 0 && q.readPos < MsgTxQueueSize);

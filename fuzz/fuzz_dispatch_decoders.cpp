@@ -110,13 +110,8 @@ void LineBytes(Input& in, FakeSerialPort& port) {
 }
 
 void EstablishLink(TStackJig& jig, Input& in) {
-    jig.ComLvl1.LinkState = LinkLostWait;
-    jig.ComLvl00.CurrentFrame[0] = 4;
-    jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
-    jig.ComLvl00.CurrentFrame[2] = in.Byte();
-    jig.ComLvl00.CurrentFrame[3] = in.Byte();
-    LinkStep(jig);
-    jig.ComLvl00.CurrentFrame[0] = 0;
+    const uint8_t r = in.Byte();
+    AcknowledgeSetUp(jig, r, in.Byte());
     jig.ComLvl1.NextSendSeq = jig.ComLvl1.LastAckSeq = in.Byte();
     jig.ComLvl1.NextRecvSeq = in.Byte();
 }

@@ -187,14 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FullLinkReset(jig);
     switch (in.Byte() % 3) {
     case 1: jig.ComLvl1.LinkState = LinkLostWait; break;
-    case 2:
-        jig.ComLvl1.LinkState = LinkLostWait;
-        jig.ComLvl00.CurrentFrame[0] = 4;
-        jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
-        jig.ComLvl00.CurrentFrame[2] = in.Byte();
-        jig.ComLvl00.CurrentFrame[3] = in.Byte();
-        LinkStep(jig);
-        jig.ComLvl00.CurrentFrame[0] = 0;
+    case 2: {
+        const uint8_t r = in.Byte();
+        AcknowledgeSetUp(jig, r, in.Byte());
+    }
         // Sequence numbers anywhere, so that the wrap is reached.
         jig.ComLvl1.NextSendSeq = jig.ComLvl1.LastAckSeq = in.Byte();
         jig.ComLvl1.NextRecvSeq = in.Byte();

@@ -3,6 +3,7 @@
 // never writes past its 128-byte message, leaves the message untouched when it refuses, and an
 // accepted message goes through the queue and the link like any other.
 #include "StackFixture.h"
+#include "StackFuzzing.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
 #include "monitor/MON_SendData.h"
@@ -15,14 +16,6 @@
 #include <memory>
 
 namespace {
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
-
 bool IsHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
 }
@@ -65,17 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpenSerialPort(jig, ComPortNumber(jig.Dat));
     FullLinkReset(jig);
     if (linkUp) {
-        jig.ComLvl1.LinkState = LinkLostWait;
-        jig.ComLvl00.CurrentFrame[0] = 4;
-        jig.ComLvl00.CurrentFrame[1] = LinkAcknowledgeType;
-        jig.ComLvl00.CurrentFrame[2] = 0;
-        jig.ComLvl00.CurrentFrame[3] = 1;
-        LinkStep(jig);
-        jig.ComLvl00.CurrentFrame[0] = 0;
+        AcknowledgeSetUp(jig, 0, 1);
     }
     // The queue is empty after the reset, and a typed message is far smaller than it.
-    CHECK(MsgQueuePut(jig, message[0]));
-    LinkStep(jig);
+    CHECK(MsgQueueAndStep(jig, message[0]));
     CHECK(jig.ComLvl2.MsgTxQueue.readPos >= 0 && jig.ComLvl2.MsgTxQueue.readPos < MsgTxQueueSize);
     CHECK(jig.ComLvl2.MsgTxQueue.writePos >= 0 && jig.ComLvl2.MsgTxQueue.writePos < MsgTxQueueSize);
     return 0;
