@@ -232,7 +232,7 @@ QMdiArea* TMF_Form_MainForm::MdiArea() const {
 
 QMdiSubWindow* TMF_Form_MainForm::AddPanel(QWidget* form, Qt::WindowFlags flags) {
     QMdiSubWindow* sub = mdiArea->addSubWindow(form, flags);
-    // A panel lives until the program ends and is reached through its global pointer: closing
+    // A panel lives as long as its main window and is reached through its jig: closing
     // its child window only hides it.
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     return sub;
