@@ -101,6 +101,7 @@ void InitLinkSequence(TLinkJig& jig) {
     L.SendCredit = 0;
     L.LastAckSeq = 1;
     L.RetryCount = 0;
+    L.RepeatAnswered = 0;
     L.ActivityCount = SupervisionExpiries;
     L.CreditWaitTicks = 0;
 }

@@ -83,6 +83,10 @@ struct TComLvl1State {
     uint8_t LinkRequestAnswered = 0;
     // Ticks of timer 0 in a row at which queued messages waited for credit.
     uint8_t CreditWaitTicks = 0;
+    // The transfer in flight was repeated for a repeated acknowledgement since it was sent or
+    // last repeated by timer 1: further repeats of that acknowledgement in the same retry period
+    // are the same news, and repeat nothing.
+    uint8_t RepeatAnswered = 0;
 
     // Set only for the step run by their own timer's handler.
     uint8_t LinkEstablishExpired = 0;

@@ -89,6 +89,7 @@ void SendPart(TLinkJig& jig) {
     TComLvl1State& L = jig.ComLvl1;
     if (L.RetryCount != 0 && L.RetryExpired) {
         L.RetryExpired = 0;
+        L.RepeatAnswered = 0;
         RetryLastTransfer(jig);
         return;
     }
@@ -119,6 +120,7 @@ void SendPart(TLinkJig& jig) {
         --L.SendCredit;
         RestartLinkTimer(jig, 1, RetryIntervalMs);
         L.RetryCount = RetriesPerTransfer;
+        L.RepeatAnswered = 0;
         return;
     }
 }
@@ -146,7 +148,11 @@ void ReceiveAcknowledge(TLinkJig& jig) {
             MarkFrameHandled(jig);
             jig.LinkUp().TransmitReady();
         }
-    } else if (r == L.LastAckSeq) {
+    } else if (r == L.LastAckSeq && !L.RepeatAnswered) {
+        // A repeated acknowledgement repeats the transfer in flight, once for a burst of them: a
+        // unit acknowledges every copy, so a resend for each repeat would put one more repeat in
+        // circulation with each transfer until they outnumber the retries.
+        L.RepeatAnswered = 1;
         RetryLastTransfer(jig);
     }
 }

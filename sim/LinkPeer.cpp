@@ -161,6 +161,7 @@ void LinkPeer::ReceiveWhileUp(const uint8_t* frame, size_t size, uint64_t now) {
         credit_ = frame[2];
         if (acked == nextSend_) outstanding_.reset();
         lastAck_ = acked;
+        if (config_.ackEcho) SendAcknowledge(now);
         TrySend(now);
         return;
     }

@@ -35,6 +35,9 @@ struct LinkPeerConfig {
     // While setting up, our link request is repeated this often until answered: a station that
     // believes the link up (its acknowledge of our request was lost) sends none of its own.
     uint32_t setupRepeatMs = 1000;
+    // Every acknowledge from the station is answered with one of ours, naming the next transfer
+    // we expect: while the station has a transfer on its way, that names the one before it.
+    bool ackEcho = false;
 };
 
 struct LinkPeerCounts {

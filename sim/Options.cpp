@@ -9,7 +9,7 @@ const char* const kUsage =
     "usage: velmar-unitsim [--model aspen|birch|cedar|larch] [--link NAME | --port PATH]\n"
     "                      [--version MAJOR.MINOR] [--no-identity] [--params P1,P2] [--credit N]\n"
     "                      [--keepalive MS] [--drop P] [--corrupt P] [--delay MS] [--seed N]\n"
-    "                      [--dup-ack P] [--script FILE] [--verbose]\n"
+    "                      [--dup-ack P] [--ack-echo] [--script FILE] [--verbose]\n"
     "commands on standard input: press K, release K, key K S, volume V, identity, send HEX...,\n"
     "  show, stats, eeprom ADDR [COUNT], silent, talk, wait MS, wait link, quit\n"
     "K is the key's code, a number (13 is F1 on a Larch); every model's codes are in\n"
@@ -64,6 +64,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
             o.identity = false;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--ack-echo") {
+            o.linkConfig.ackEcho = true;
         } else if (a == "--model" || a == "--link" || a == "--port" || a == "--version" || a == "--params" ||
                    a == "--credit" || a == "--keepalive" || a == "--drop" || a == "--corrupt" ||
                    a == "--dup-ack" || a == "--delay" || a == "--seed" || a == "--script") {

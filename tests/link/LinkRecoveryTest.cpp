@@ -20,8 +20,8 @@ const std::string Key5Echo = "L 04 01 01 00 00 A9 01 01 00 06 66 4B 65 79 20 35 
 const std::string Key6Echo = "L 04 02 01 00 00 A9 01 01 00 06 66 4B 65 79 20 36 00";
 
 // The echo of "Key 5" is lost on the line; the unit's keep-alive (the same acknowledgement
-// again) crosses it. The outstanding echo is repeated, the next waits, and both arrive once, in
-// order, without a reset.
+// again) crosses it. The outstanding echo is repeated (once for the two repeats), the next
+// waits, and both arrive once, in order, without a reset.
 TEST(OneTransferInFlight, LostEchoAndTheSameAcknowledgementAgain) {
     LinkFixture link;
     auto& jig = link.jig;
@@ -36,8 +36,8 @@ TEST(OneTransferInFlight, LostEchoAndTheSameAcknowledgementAgain) {
     link.FeedMessage("02 01 01 00");                 // the unit's keep-alive: nothing new
     EXPECT_EQ(link.Sent(), Frames{Key5Echo});
     EXPECT_EQ(jig.ComLvl1.SendCredit, 0);
-    link.FeedMessage("02 01 01 00"); // and once more
-    EXPECT_EQ(link.Sent(), Frames{Key5Echo});
+    link.FeedMessage("02 01 01 00"); // and once more in the same retry period: the same news
+    EXPECT_TRUE(link.Sent().empty());
     link.FeedMessage("02 02 01 00");
     EXPECT_EQ(link.Sent(), Frames{Key6Echo});
     link.FeedMessage("02 03 01 00");
@@ -76,6 +76,59 @@ TEST(OneTransferInFlight, BurstsArriveOnceInOrderWhileTheUnitRepeatsAcknowledgem
         EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u);
         link.unit.Command("stats");
         EXPECT_EQ(link.unit.Printed().back().find("acks_repeated=0 "), std::string::npos);
+    }
+}
+
+// Units that repeat acknowledgements on a clean line: one that answers every acknowledge of the
+// station with its own (naming the transfer before the one on its way), and ones that send half
+// or all of their acknowledgements twice. The station keeps transfers following each other (a
+// queue of contrast commands, key echoes behind them), so every repeat crosses a transfer in
+// flight: a burst of repeats costs that transfer one resend, never the link. No reset, every
+// message once and in order, and the sequence numbers past five wraps.
+TEST(RepeatedAcknowledgements, NeverSnowballIntoResets) {
+    struct Case {
+        const char* unit;
+        bool ackEcho;
+        double dupAck;
+    };
+    for (const Case& c :
+         {Case{"acknowledge echoed", true, 0.0}, Case{"half the acknowledgements twice", false, 0.5},
+          Case{"every acknowledgement twice", false, 1.0}}) {
+        SCOPED_TRACE(c.unit);
+        unitsim::Options options;
+        options.identity = false;
+        options.linkConfig.ackEcho = c.ackEcho;
+        options.faults.dupAck = c.dupAck;
+        UnitLinkFixture link(options);
+        auto& jig = link.jig;
+        link.calls.onDecoder = [&jig](const DecoderCall& call) {
+            TxDisplayText(jig, 1, 1, 102, call.bytes[1] == 0 ? "Key 5" : " ");
+        };
+        link.Start();
+        link.stack.clock.Advance(3000);
+        ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+        Frames expected;
+        for (int i = 0; i < 100; ++i) {
+            for (int level = 0; level < 12; ++level) {
+                TxContrast(jig, static_cast<uint8_t>(level));
+                expected.push_back("00 AD 00 00 00 01 " + HexString({static_cast<uint8_t>(level)}));
+            }
+            // The unit's reports cross the commands on the line: all of them in one exchange.
+            for (int press = 0; press < 6; ++press) {
+                link.unit.Simulator().AddCommand("press 5", link.stack.clock.now);
+                expected.push_back("00 A9 01 01 00 06 66 4B 65 79 20 35 00");
+                link.unit.Simulator().AddCommand("release 5", link.stack.clock.now);
+                expected.push_back("00 A9 01 01 00 02 66 20 00");
+            }
+            link.unit.Pump();
+            link.stack.clock.Advance(100);
+        }
+        link.stack.clock.Advance(3000);
+        EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, 1u); // the Start
+        EXPECT_EQ(jig.ComLvl1.Stats.TransfersLost, 0u);
+        EXPECT_TRUE(link.unit.Received() == expected)
+            << link.unit.Received().size() << " of " << expected.size();
+        EXPECT_EQ(link.calls.beeps, 1);
     }
 }
 

@@ -73,6 +73,7 @@ class FollowedLinkTable : public TLinkTable {
         : messageLayer(followed), beeps(beeps) {}
     bool TakeNextMessage(uint8_t* out) override {
         if (!messageLayer.TakeNextMessage(out)) return false;
+        ++taken;
         std::string text;
         const bool display = EchoTextOfMessage(out, text);
         if (trail) trail->Taken(display, text, beeps);
@@ -92,6 +93,8 @@ class FollowedLinkTable : public TLinkTable {
     bool MessagesWaiting() override { return messageLayer.MessagesWaiting(); }
 
     TransferLedger* trail = nullptr;
+    // Messages the link took for a transfer: each has a sequence number of its own.
+    uint64_t taken = 0;
 
   private:
     TLinkTable& messageLayer;
@@ -168,11 +171,12 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
         exact.Echoed(text, station.bridge.beeps);
         sinceEcho.restart();
     };
-    const QStringList args{"--model",   "birch",
-                           "--drop",    QString::number(options.drop),
-                           "--corrupt", QString::number(options.corrupt),
-                           "--seed",    QString::number(options.seed),
-                           "--dup-ack", QString::number(options.dupAck)};
+    QStringList args{"--model",   "birch",
+                     "--drop",    QString::number(options.drop),
+                     "--corrupt", QString::number(options.corrupt),
+                     "--seed",    QString::number(options.seed),
+                     "--dup-ack", QString::number(options.dupAck)};
+    if (options.ackEcho) args << QStringLiteral("--ack-echo");
     if (!station.StartSimulator(args)) {
         result.error = "the simulator did not start";
         return result;
@@ -196,6 +200,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     const TComLvl1Stats statsBefore = jig.ComLvl1.Stats;
     const uint64_t lostNoticesBefore = station.bridge.lostNotices;
     result.residentStartKiB = SoakStation::ResidentKiB();
+    const uint64_t takenBefore = followed.table.taken;
 
     std::mt19937 random(options.seed);
     int lastKey = -1;
@@ -274,6 +279,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.creditStalls = jig.ComLvl1.Stats.CreditStalls - statsBefore.CreditStalls;
     result.setUpRestarts = jig.ComLvl1.Stats.SetUpRestarts - statsBefore.SetUpRestarts;
     result.lostNotices = station.bridge.lostNotices - lostNoticesBefore;
+    result.stationTransfers = followed.table.taken - takenBefore;
     result.residentEndKiB = SoakStation::ResidentKiB();
     return result;
 }

@@ -13,6 +13,8 @@ struct KeySoakOptions {
     double drop = 0.05;
     double corrupt = 0.01;
     double dupAck = 0.0;
+    // The unit answers every acknowledge of the station with one of its own (--ack-echo).
+    bool ackEcho = false;
     uint32_t seed = 1;
     // Events sent ahead of their echoes.
     int window = 4;
@@ -30,14 +32,15 @@ struct KeySoakResult {
     EchoFigures byTextAlone;
     // Each loss not heard, as the exact accounting found it.
     std::vector<std::string> unheardLosses;
-    uint64_t fullLinkResets = 0; // the jig's ComLvl1.Stats.FullLinkResets during the run
-    uint64_t beeps = 0;          // beeps the operator heard during the run
-    uint64_t transfersLost = 0;  // the jig's ComLvl1.Stats.TransfersLost during the run
-    uint64_t creditStalls = 0;   // of the resets, those for messages that waited for credit
-    uint64_t setUpRestarts = 0;  // set-ups the unit started again while the link was up
-    uint64_t lostNotices = 0;    // messages the operator was told were lost
-    uint64_t waitingAtEnd = 0;   // events still queued or in flight at the station at the end
-    std::string unitStats;       // the simulator's STATS line at the end
+    uint64_t fullLinkResets = 0;   // the jig's ComLvl1.Stats.FullLinkResets during the run
+    uint64_t beeps = 0;            // beeps the operator heard during the run
+    uint64_t transfersLost = 0;    // the jig's ComLvl1.Stats.TransfersLost during the run
+    uint64_t creditStalls = 0;     // of the resets, those for messages that waited for credit
+    uint64_t setUpRestarts = 0;    // set-ups the unit started again while the link was up
+    uint64_t lostNotices = 0;      // messages the operator was told were lost
+    uint64_t waitingAtEnd = 0;     // events still queued or in flight at the station at the end
+    uint64_t stationTransfers = 0; // transfers the station sent during the run, repeats not counted
+    std::string unitStats;         // the simulator's STATS line at the end
     uint64_t residentStartKiB = 0;
     uint64_t residentEndKiB = 0;
     double seconds = 0;

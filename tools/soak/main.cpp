@@ -1,15 +1,4 @@
-// velmar-soak: the station under faults, with figures.
-//
-//   velmar-soak [--events N] [--minutes M] [--drop P] [--corrupt P] [--dup-ack P] [--seed N]
-//       [--window W]
-//       keys pressed and released at random against a lossy line; checks that nothing is
-//       delivered twice or out of order and that every lost event was heard (a reset or a lost
-//       transfer, each with a beep) or given up by the unit, which says so itself; with
-//       --minutes it stops sending after M minutes and reports the events sent by then
-//   velmar-soak --pull [--cpu-ms MS]      the simulator killed mid-test, then started again
-//   velmar-soak --noise SECONDS           random bytes on the line at the pty's full rate
-//
-// Exit status 0 when the rule held, 1 when it did not, 2 for bad options.
+// velmar-soak: the station under faults, with figures (its options: kUsage below, or --help).
 #include "FaultRuns.h"
 #include "KeySoak.h"
 
@@ -23,6 +12,17 @@
 #include <string>
 
 namespace {
+const char* const kUsage =
+    "usage: velmar-soak [--events N] [--minutes M] [--drop P] [--corrupt P] [--dup-ack P] [--ack-echo]\n"
+    "                   [--seed N] [--window W]\n"
+    "         keys pressed and released at random on a simulated Birch over a faulty line; every\n"
+    "         echo checked: none twice, none out of order, every loss heard by the operator\n"
+    "       velmar-soak --pull [--cpu-ms MS]   the simulator killed mid-test, then started again\n"
+    "       velmar-soak --noise SECONDS        random bytes on the line at the pty's full rate\n"
+    "the line faults (--drop, --corrupt, --dup-ack, --ack-echo, --seed) are the simulator's own:\n"
+    "see docs/unit-simulator.md\n"
+    "exit status 0 when the rule held, 1 when it did not, 2 for bad options\n";
+
 void PrintEchoes(const char* what, const EchoFigures& f) {
     std::printf(
         "%s: sent %llu, echoes at the unit %llu, duplicates %llu, out of order %llu, lost %llu "
@@ -53,6 +53,9 @@ int Soak(const KeySoakOptions& options) {
                 static_cast<unsigned long long>(r.setUpRestarts));
     std::printf("events still queued or in flight at the station at the end (counted lost) %llu\n",
                 static_cast<unsigned long long>(r.waitingAtEnd));
+    std::printf("station transfers %llu (its sequence numbers wrapped %llu times)\n",
+                static_cast<unsigned long long>(r.stationTransfers),
+                static_cast<unsigned long long>(r.stationTransfers / 256));
     if (!r.unitStats.empty()) std::printf("unit: %s\n", r.unitStats.c_str());
     std::printf("resident memory %llu KiB at start, %llu KiB at end\n",
                 static_cast<unsigned long long>(r.residentStartKiB),
@@ -104,8 +107,6 @@ int Noise(int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    VelmarApplication app(argc, argv);
     KeySoakOptions options;
     options.progress = [](const EchoFigures& f) {
         std::fprintf(stderr, "... %llu sent, %llu echoed, %llu lost\n",
@@ -118,7 +119,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--pull")
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--pull")
             mode = PullMode;
         else if (a == "--noise" && hasValue)
             mode = NoiseMode, noiseSeconds = std::atoi(argv[++i]);
@@ -132,6 +136,8 @@ int main(int argc, char** argv) {
             options.corrupt = std::atof(argv[++i]);
         else if (a == "--dup-ack" && hasValue)
             options.dupAck = std::atof(argv[++i]);
+        else if (a == "--ack-echo")
+            options.ackEcho = true;
         else if (a == "--seed" && hasValue)
             options.seed = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (a == "--minutes" && hasValue)
@@ -139,11 +145,12 @@ int main(int argc, char** argv) {
         else if (a == "--window" && hasValue)
             options.window = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "velmar-soak: bad option %s (see the top of tools/soak/main.cpp)\n",
-                         a.c_str());
+            std::fprintf(stderr, "velmar-soak: bad option %s\n%s", a.c_str(), kUsage);
             return 2;
         }
     }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelmarApplication app(argc, argv);
     switch (mode) {
     case PullMode: return Pull(cpuMs);
     case NoiseMode: return Noise(noiseSeconds);
