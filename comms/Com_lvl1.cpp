@@ -108,16 +108,19 @@ void InitLinkSequence(TLinkJig& jig) {
 
 void InitLinkParameters(TLinkJig& jig) {
     TComLvl1State& L = jig.ComLvl1;
-    L.LinkParam1 = 14;
-    L.LinkParam2 = 1;
+    L.LinkParam1 = OwnLinkParam1;
+    L.LinkParam2 = OwnLinkParam2;
     L.LinkRequestAttempts = 0;
 }
 
 bool NegotiateLinkParameters(TLinkJig& jig, uint8_t peerParam1, uint8_t peerParam2) {
     TComLvl1State& L = jig.ComLvl1;
     if (L.LinkParam1 == peerParam1 && L.LinkParam2 == peerParam2) return true;
-    if (peerParam1 < L.LinkParam1) L.LinkParam1 = peerParam1;
-    if (peerParam2 < L.LinkParam2) L.LinkParam2 = peerParam2;
+    // From the unit's latest request, not the lowest it ever asked for: a unit that once offered
+    // lower parameters and then keeps to its own is met at once, not after the set-up has
+    // started again from ours.
+    L.LinkParam1 = peerParam1 < OwnLinkParam1 ? peerParam1 : OwnLinkParam1;
+    L.LinkParam2 = peerParam2 < OwnLinkParam2 ? peerParam2 : OwnLinkParam2;
     return false;
 }
 

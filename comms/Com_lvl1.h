@@ -26,6 +26,10 @@ constexpr uint8_t LinkTransferType = 0x04;
 constexpr int LinkTransferMaxMessage = 255 - 4;
 constexpr int LinkMessageSize = 256;
 
+// The link parameters the station asks for; it agrees to lower ones a unit asks for.
+constexpr uint8_t OwnLinkParam1 = 14;
+constexpr uint8_t OwnLinkParam2 = 1;
+
 constexpr uint32_t LinkEstablishIntervalMs = 500;
 constexpr uint32_t RetryIntervalMs = 300;
 constexpr uint32_t ActivityIntervalMs = 15000;
@@ -77,8 +81,8 @@ struct TComLvl1State {
     uint8_t RetryCount = 0;
     uint8_t ActivityCount = 0;
     uint8_t LinkRequestAttempts = 0;
-    uint8_t LinkParam1 = 14;
-    uint8_t LinkParam2 = 1;
+    uint8_t LinkParam1 = OwnLinkParam1;
+    uint8_t LinkParam2 = OwnLinkParam2;
     // A link request went out in answer to a frame since the last tick of timer 0.
     uint8_t LinkRequestAnswered = 0;
     // Ticks of timer 0 in a row at which queued messages waited for credit.
@@ -123,7 +127,8 @@ void SendLinkRequest(TLinkJig& jig);
 void SendLinkAcknowledge(TLinkJig& jig);
 void InitLinkSequence(TLinkJig& jig);
 void InitLinkParameters(TLinkJig& jig);
-// True when the peer's parameters equal ours; otherwise lowers ours to the peer's where smaller.
+// True when the peer's parameters equal ours; otherwise ours become the peer's, but never more
+// than our own.
 bool NegotiateLinkParameters(TLinkJig& jig, uint8_t peerParam1, uint8_t peerParam2);
 void CountLinkRequestAttempt(TLinkJig& jig);
 void EnterLinkEstablished(TLinkJig& jig);

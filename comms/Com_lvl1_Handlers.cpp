@@ -226,6 +226,10 @@ void HandleLinkLostWait(TLinkJig& jig) {
     case LinkRequestType:
         if (NegotiateLinkParameters(jig, Frame[2], Frame[3])) {
             InitLinkSequence(jig);
+            // No acknowledgement of the unit's has granted credit, and a unit may send none
+            // until a transfer reaches it: the link opens with one transfer, and the unit's
+            // acknowledgement of it paces the rest.
+            L.SendCredit = 1;
             EnterLinkEstablished(jig);
         } else {
             AnswerWithLinkRequest(jig);

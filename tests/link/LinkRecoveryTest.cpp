@@ -185,11 +185,15 @@ TEST(LossHeard, AnAcknowledgeFromBeforeTheSetUpDoesNotEndIt) {
     link.FeedMessage("02 02 01 00"); // the unit's keep-alive on the old link
     EXPECT_EQ(jig.ComLvl1.LinkState, LinkLostWait);
     EXPECT_EQ(link.Sent(), Frames{"L 01 0E 01 01"});
-    // The unit sets up anew on our request: the waiting message goes out as transfer 1.
+    // The unit sets up anew on our request: the waiting message goes out as transfer 1 at the
+    // next tick (and is repeated until the unit acknowledges it).
     link.FeedMessage("01 0E 01 01");
-    link.FeedMessage("02 01 01 00");
     EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
-    EXPECT_EQ(link.Sent(), (Frames{"L 02 01 01 00", "L 04 01 01 00 00 A4 00 00 00 01 02"}));
+    link.stack.clock.Advance(500);
+    const Frames sent = link.Sent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(Frames(sent.begin(), sent.begin() + 2),
+              (Frames{"L 02 01 01 00", "L 04 01 01 00 00 A4 00 00 00 01 02"}));
     EXPECT_TRUE(link.calls.lost.empty());
 }
 
@@ -262,24 +266,23 @@ TEST(NoSetUpLoop, UnitThatOfferedLowerParametersOnceThenKeepsItsOwn) {
         return {};
     };
     const SetUpRun run = RunAgainst(jig, link, keepsItsOwn, 15000);
-    // The attempts run out after 20 ticks; the set-up then starts from our own parameters.
+    // Its next request raises ours to its own again: up within a few ticks, not after the 20
+    // attempts that start the set-up again from our own parameters.
     EXPECT_NE(run.establishedAtMs, 0u);
-    EXPECT_LE(run.establishedAtMs, 11000u);
+    EXPECT_LE(run.establishedAtMs, 3000u);
     EXPECT_LE(run.mostRequestsInASecond, 4);
     EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     EXPECT_EQ(jig.ComLvl1.LinkParam1, 0x0E);
 }
 
-// Set up by the unit's request, which the station acknowledges: no credit until the unit's
-// acknowledgement, which is lost. The unit's own transfers keep supervision content.
+// Set up by an acknowledge that grants no credit; the unit's acknowledgement that would grant it
+// is lost. The unit's own transfers keep supervision content.
 TEST(NoSilentStall, MessagesWaitingForCreditLongerThanSupervisionResetTheLink) {
     for (bool creditComes : {false, true}) {
         SCOPED_TRACE(creditComes);
         LinkFixture link;
         auto& jig = link.jig;
-        link.Start();
-        link.FeedMessage("01 0E 01 01");
-        link.FeedMessage("01 0E 01 01");
+        link.EstablishWithoutCredit();
         ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
         ASSERT_EQ(jig.ComLvl1.SendCredit, 0);
         TxLeds(jig, 1);
@@ -299,9 +302,7 @@ TEST(NoSilentStall, MessagesWaitingForCreditLongerThanSupervisionResetTheLink) {
 TEST(NoSilentStall, StallEndsJustAfterTheSupervisionInterval) {
     LinkFixture link;
     auto& jig = link.jig;
-    link.Start();
-    link.FeedMessage("01 0E 01 01");
-    link.FeedMessage("01 0E 01 01");
+    link.EstablishWithoutCredit();
     TxLeds(jig, 1);
     link.stack.clock.Advance(15000);
     EXPECT_EQ(jig.ComLvl1.LinkState, LinkEstablished);

@@ -81,7 +81,7 @@ struct WaitCase {
 
 TEST(LinkSetupFromWait, WhatEstablishesTheLink) {
     const WaitCase cases[] = {
-        {"01 0A 01 01", LinkEstablished, 0, {"L 02 01 01 00"}},
+        {"01 0A 01 01", LinkEstablished, 1, {"L 02 01 01 00"}},
         {"02 01 03 00", LinkEstablished, 3, {"L 02 01 01 00"}},
         {"02 07 01 00", LinkLostWait, 0, {"L 01 0A 01 01"}},
         {"01 09 01 01", LinkLostWait, 0, {"L 01 09 01 01"}},
@@ -125,18 +125,23 @@ TEST_F(LinkSetup, TwentyRequestExpiriesFallBackToResetCountingFromReset) {
     EXPECT_EQ(link.calls.beeps, 1);
 }
 
-TEST(LinkParameters, NegotiationOnlyEverLowers) {
+// Ours follow the unit's latest request, never above our own (14, 1).
+TEST(LinkParameters, NegotiationFollowsTheUnitNeverAboveOurOwn) {
     struct Case {
+        uint8_t before1, before2;
         uint8_t p1, p2;
         bool agreed;
         uint8_t own1, own2;
     };
     const Case cases[] = {
-        {14, 1, true, 14, 1},  {10, 1, false, 10, 1}, {20, 0, false, 14, 0},
-        {20, 3, false, 14, 1}, {0, 0, false, 0, 0},
+        {14, 1, 14, 1, true, 14, 1},  {14, 1, 10, 1, false, 10, 1}, {14, 1, 20, 0, false, 14, 0},
+        {14, 1, 20, 3, false, 14, 1}, {14, 1, 0, 0, false, 0, 0},   {10, 1, 10, 1, true, 10, 1},
+        {10, 1, 14, 1, false, 14, 1}, {10, 0, 12, 3, false, 12, 1}, {10, 1, 9, 1, false, 9, 1},
     };
     for (const Case& c : cases) {
         TLinkJig jig;
+        jig.ComLvl1.LinkParam1 = c.before1;
+        jig.ComLvl1.LinkParam2 = c.before2;
         EXPECT_EQ(NegotiateLinkParameters(jig, c.p1, c.p2), c.agreed);
         EXPECT_EQ(jig.ComLvl1.LinkParam1, c.own1);
         EXPECT_EQ(jig.ComLvl1.LinkParam2, c.own2);

@@ -104,6 +104,14 @@ class LinkFixture {
         stack.port->TakeWritten();
     }
 
+    // Brings the link up by the set-up of equal parameters ended by an acknowledge that grants no
+    // credit: nothing goes out until an acknowledgement grants some.
+    void EstablishWithoutCredit() {
+        Start();
+        FeedMessage("01 0E 01 01");
+        FeedMessage("02 01 00 00");
+    }
+
     LinkUpcalls calls;
     StackFixture stack;
     TDecoderJig& jig = stack.jig;

@@ -44,15 +44,33 @@ TEST_F(LinkTransfer, QueuedMessagesGoOutNumberedAsCreditAllows) {
 }
 
 TEST_F(LinkTransfer, WithoutCreditNothingIsSentUntilAnAcknowledgementGrantsIt) {
-    link.Start();
-    link.FeedMessage("01 0E 01 01");
-    link.FeedMessage("01 0E 01 01"); // established by the link request: no credit yet
+    link.EstablishWithoutCredit();
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
     link.Sent();
     TxContrast(jig, 7);
     clock.Advance(2000);
     EXPECT_EQ(CountSent(link.Sent(), "L 04 01 01 00 00 AD 00 00 00 01 07"), 0);
     link.FeedMessage("02 01 01 00");
     EXPECT_EQ(link.Sent(), Frames{"L 04 01 01 00 00 AD 00 00 00 01 07"});
+}
+
+// The unit's request ends the set-up and our acknowledge answers it: a unit that acknowledges
+// nothing until a transfer reaches it would otherwise never grant credit. The link opens with
+// one transfer; the unit's acknowledgement of it paces the rest.
+TEST_F(LinkTransfer, ASetUpEndedByTheUnitsRequestOpensWithOneTransfer) {
+    link.Start();
+    link.FeedMessage("01 0E 01 01");
+    link.FeedMessage("01 0E 01 01");
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    link.Sent();
+    link.calls.onDecoder = [this](const DecoderCall&) { TxDisplayText(jig, 1, 1, 102, "Key 5"); };
+    link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00"); // a key report
+    TxContrast(jig, 7);
+    EXPECT_EQ(link.Sent(), (Frames{"L 02 02 01 00", "L 04 01 01 00 00 A9 01 01 00 06 66 4B 65 79 20 35 00"}));
+    clock.Advance(200);
+    EXPECT_TRUE(link.Sent().empty());
+    link.FeedMessage("02 02 01 00");
+    EXPECT_EQ(link.Sent(), Frames{"L 04 02 01 00 00 AD 00 00 00 01 07"});
 }
 
 TEST_F(LinkTransfer, UnacknowledgedTransferGoesOutElevenTimesThenTheLinkResets) {
@@ -116,7 +134,7 @@ TEST_F(LinkTransfer, RepeatedTransferIsAcknowledgedAgainButDeliveredOnce) {
 TEST_F(LinkTransfer, TransferFarOutOfSequenceRestartsSetUpAndKeepsTheQueue) {
     link.Start();
     link.FeedMessage("01 0A 01 01");
-    link.FeedMessage("01 0A 01 01"); // established, no credit
+    link.FeedMessage("02 01 00 00"); // established, no credit
     TxLeds(jig, 1);
     link.Sent();
     link.FeedMessage("04 05 01 00 00 C1 00 00 00 02 05 00");
@@ -216,9 +234,7 @@ TEST_F(LinkTransfer, KeyReportReachesTheDecoderWhichAnswersInTheSameStep) {
 
 TEST_F(LinkTransfer, KeyReportWithoutCreditLeavesTheAnswerQueued) {
     SetSelectedModel(jig, ModelLarch);
-    link.Start();
-    link.FeedMessage("01 0E 01 01");
-    link.FeedMessage("01 0E 01 01");
+    link.EstablishWithoutCredit();
     link.Sent();
     link.calls.onDecoder = [this](const DecoderCall&) { TxDisplayText(jig, 1, 1, 102, "Key 5"); };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");

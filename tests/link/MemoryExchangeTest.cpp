@@ -51,9 +51,7 @@ TEST_F(MemoryExchange, ReadRunsFromStartToIdleAfterTheReplyNumbered8) {
 }
 
 TEST_F(MemoryExchange, ReadWaitsForCreditAtEachOfItsTwoMessages) {
-    link.Start();
-    link.FeedMessage("01 0E 01 01");
-    link.FeedMessage("01 0E 01 01"); // established without credit
+    link.EstablishWithoutCredit();
     link.Sent();
     RweStartRead(jig, 384, 1024);
     EXPECT_TRUE(MsgQueueEmpty(jig));
@@ -113,9 +111,7 @@ TEST_F(MemoryExchange, BlockCounterAgainstTheExpectedCount) {
 }
 
 TEST_F(MemoryExchange, LinkResetAbandonsTheExchangeAndTheQueueNoLongerStalls) {
-    link.Start();
-    link.FeedMessage("01 0E 01 01");
-    link.FeedMessage("01 0E 01 01"); // no credit
+    link.EstablishWithoutCredit();
     RweStartRead(jig, 384, 1024);
     ASSERT_EQ(jig.ComRwe.RweWaitingForCredit, 1);
     RweAbort(jig);
