@@ -121,6 +121,8 @@ void SendPart(TLinkJig& jig) {
         RestartLinkTimer(jig, 1, RetryIntervalMs);
         L.RetryCount = RetriesPerTransfer;
         L.RepeatAnswered = 0;
+        // The wait for credit, if any, is over, even if no tick of timer 0 saw it end.
+        L.CreditWaitTicks = 0;
         return;
     }
 }
