@@ -24,10 +24,6 @@ void EstablishByRequest(LinkFixture& link) {
     link.Sent();
 }
 
-std::string Seq(uint8_t n) {
-    return HexString({n});
-}
-
 struct Guard {
     const char* rule;
     std::function<void(LinkFixture&)> run;
