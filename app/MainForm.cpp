@@ -251,7 +251,10 @@ void TMF_Form_MainForm::FormCreate() {
     qApp->installEventFilter(this);
     LoadStationSettings(jig);
     jig.Run.identity = [this] { return StationRunIdentity(jig); };
-    jig.Run.changed = [this] { RunPanel->Refresh(); };
+    jig.Run.changed = [this] {
+        RunPanel->Refresh();
+        jig.PanelViewOfForms.KeyCoverageChanged();
+    };
     jig.Run.notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
     RunPanel->Refresh();
 }

@@ -113,7 +113,7 @@ bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
     }
 
     // The files first, whole or not at all; then the database, the record the line relies on.
-    const TTestRecordSaved saved = SaveTestRecord(BuildTestRecord(jig, run), folder);
+    const TTestRecordSaved saved = SaveTestRecord(run, folder);
     if (!saved.ok) {
         ForgetRecordFolder();
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
@@ -129,9 +129,11 @@ bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
         return false;
     }
     if (!jig.Run.IsSaved()) jig.Run.Saved(*finished);
-    ShowStatus(jig, QStringLiteral("Test record saved (%1): %2. %3")
-                        .arg(QString::fromLatin1(VerdictName(VerdictOf(run))),
-                             QDir::toNativeSeparators(saved.jsonPath), StationRecords().Status()));
+    QString status = QStringLiteral("Test record saved (%1): %2. %3")
+                         .arg(QString::fromLatin1(VerdictName(VerdictOf(run))),
+                              QDir::toNativeSeparators(saved.jsonPath), StationRecords().Status());
+    if (!saved.notice.isEmpty()) status += QLatin1Char(' ') + saved.notice;
+    ShowStatus(jig, status);
     return true;
 }
 

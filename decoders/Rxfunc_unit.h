@@ -28,11 +28,6 @@ struct TRxfuncUnit {
     int32_t CharSetView = 0;
     int32_t CharSetCounter = 0;
     int32_t CharCodeDigits[3] = {};
-    // The last identity report: the model selected after it (ModelNone before any) and the
-    // version it carried.
-    int32_t IdentityModel = 0;
-    int32_t IdentityMajor = 0;
-    int32_t IdentityMinor = 0;
 };
 
 // The only changes of ControlFlags; each sends the new value with TxControlFlags.

@@ -52,9 +52,6 @@ void RxIdentityReport(TDecoderJig& jig, const uint8_t* params) {
     TxContrast(jig, 7);
     jig.Rxfunc.LcdContrastLevel = 7;
     ResetKeyResults(jig);
-    jig.Rxfunc.IdentityModel = jig.Dat.SelectedModel;
-    jig.Rxfunc.IdentityMajor = major;
-    jig.Rxfunc.IdentityMinor = minor;
 
     switch (jig.Dat.SelectedModel) {
     case ModelLarch:

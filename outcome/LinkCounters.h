@@ -1,10 +1,11 @@
 #pragma once
-// The link's counters as they stand, by name: full resets and frames dropped by reason. A run
-// records how much each grew while it lasted.
+// The counters of the link and the message layer as they stand, by name: resets, set-ups the
+// unit started again, credit stalls, transfers lost, messages refused and frames dropped by
+// reason. A run records how much each grew while it lasted.
 #include "outcome/Run.h"
 
 #include <vector>
 
-struct TLinkJig;
+struct TStackJig;
 
-std::vector<TRunCounter> LinkCountersNow(const TLinkJig& jig);
+std::vector<TRunCounter> LinkCountersNow(const TStackJig& jig);

@@ -65,6 +65,24 @@ QString RunTimeText(const QDateTime& when) {
     return local + QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
 }
 
+QDateTime RunTimeFromText(const QString& text) {
+    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+int KeysSeenWorking(const TRun& run) {
+    int seen = 0;
+    for (const TRunStep& step : run.steps)
+        seen += step.kind == StepKind::Key && step.result == StepResult::Passed;
+    return seen;
+}
+
+int KeyStepCount(const TRun& run) {
+    int keys = 0;
+    for (const TRunStep& step : run.steps)
+        keys += step.kind == StepKind::Key;
+    return keys;
+}
+
 QString NewRunId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

@@ -52,6 +52,13 @@ bool StepKindFromName(const QString& name, StepKind* kind);
 
 // ISO 8601 with the offset from UTC, e.g. "2026-12-22T08:15:02+01:00"; empty for an invalid time.
 QString RunTimeText(const QDateTime& when);
+// The inverse: an invalid time for empty text.
+QDateTime RunTimeFromText(const QString& text);
+
+// The keys seen working in a run: its key steps that passed. The one count the coverage label,
+// the run panel and every record show.
+int KeysSeenWorking(const TRun& run);
+int KeyStepCount(const TRun& run);
 
 // A new unique run id.
 QString NewRunId();

@@ -8,7 +8,6 @@
 #include <bitset>
 
 namespace {
-constexpr int ReleasedCell = 2;
 constexpr int LabelWidth = 185;
 constexpr int LabelHeight = 18;
 
@@ -25,11 +24,21 @@ int KeyCount(const std::vector<TKeyShape>& shapes) {
     return CountCells(shapes, [](int) { return true; });
 }
 
-int KeysSeenWorking(const std::vector<TKeyShape>& shapes, const int32_t* keyResults) {
-    return CountCells(shapes, [keyResults](int cell) { return keyResults[cell] == ReleasedCell; });
+std::bitset<KeyResultCells> CellsSeenWorking(const TRun* run) {
+    std::bitset<KeyResultCells> cells;
+    if (!run) return cells;
+    for (const TRunStep& step : run->steps)
+        if (step.kind == StepKind::Key && step.result == StepResult::Passed && step.cell >= 0 &&
+            step.cell < KeyResultCells)
+            cells.set(static_cast<size_t>(step.cell));
+    return cells;
 }
 
-QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t* keyResults,
+int KeysSeenWorking(const std::vector<TKeyShape>& shapes, const std::bitset<KeyResultCells>& working) {
+    return CountCells(shapes, [&working](int cell) { return working.test(static_cast<size_t>(cell)); });
+}
+
+QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const std::bitset<KeyResultCells>& working,
                              KeyNameOfCell keyName) {
     // In the order of the panel's key table, which follows the drawing (the Larch's function
     // keys before its keypad), rather than the order of the key codes.
@@ -37,7 +46,7 @@ QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t
     QStringList names;
     for (const TKeyShape& key : shapes) {
         const int cell = key.cell;
-        if (cell < 0 || cell >= KeyResultCells || keyResults[cell] == ReleasedCell) continue;
+        if (cell < 0 || cell >= KeyResultCells || working.test(static_cast<size_t>(cell))) continue;
         if (named.test(static_cast<size_t>(cell))) continue;
         named.set(static_cast<size_t>(cell));
         const char* name = keyName ? keyName(cell) : nullptr;
@@ -50,9 +59,9 @@ QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const int32_t
 }
 
 TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes,
-                                     const int32_t* jigKeyResults, KeyNameOfCell keyNameOfCell, int left,
-                                     int top)
-    : QLabel(parent), shapes(keyShapes), keyResults(jigKeyResults), keyName(keyNameOfCell) {
+                                     const TRunSession& jigRun, int32_t panelModel,
+                                     KeyNameOfCell keyNameOfCell, int left, int top)
+    : QLabel(parent), shapes(keyShapes), run(jigRun), model(panelModel), keyName(keyNameOfCell) {
     setObjectName(QStringLiteral("KeyCoverageLabel"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,7 +71,11 @@ TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShap
 }
 
 void TKeyCoverageLabel::Update() {
-    const int now = KeysSeenWorking(shapes, keyResults);
+    // Only the run of this panel's model: the models share cell numbers.
+    const TRunTracker* current = run.Current();
+    const std::bitset<KeyResultCells> working =
+        CellsSeenWorking(current && current->Model() == model ? &current->Run() : nullptr);
+    const int now = KeysSeenWorking(shapes, working);
     if (now == seen) return;
     seen = now;
     const int total = KeyCount(shapes);
@@ -70,7 +83,7 @@ void TKeyCoverageLabel::Update() {
     QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
     if (!complete && total - now <= KeysNamedWhenLeft)
         count += QStringLiteral(" \u2014 still: ") +
-                 KeysStillToPress(shapes, keyResults, keyName).join(QStringLiteral(", "));
+                 KeysStillToPress(shapes, working, keyName).join(QStringLiteral(", "));
     setText(complete ? QStringLiteral("\u2713 ") + count : count);
     // The label grows leftwards from the panel's corner as the names need it.
     const int wanted = std::max(LabelWidth, sizeHint().width());

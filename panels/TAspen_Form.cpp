@@ -41,5 +41,5 @@ TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
     KeyShapes = ModelKeyShapes(ModelAspen, {Shape3, Shape4, Shape5, Shape9, Shape12, Shape14});
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
     KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, AspenKeyName, CoverageLeft, CoverageTop);
+        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelAspen, AspenKeyName, CoverageLeft, CoverageTop);
 }

@@ -35,5 +35,5 @@ TTBirch_Form_Main::TTBirch_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
     KeyShapes = ModelKeyShapes(ModelBirch, {Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10,
                                             Shape11, Shape12, Shape13});
     KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, BirchKeyName, CoverageLeft, CoverageTop);
+        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelBirch, BirchKeyName, CoverageLeft, CoverageTop);
 }

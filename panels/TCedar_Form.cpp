@@ -65,7 +65,7 @@ TTCedar_Form_Main::TTCedar_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
                                     Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19,
                                     Shape20, Shape21, Shape22, Shape23, Shape24, Shape25});
     KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, CedarKeyName, CoverageLeft, CoverageTop);
+        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelCedar, CedarKeyName, CoverageLeft, CoverageTop);
 
     TCedar_Panel = new QFrame(this);
     TCedar_Panel->setGeometry(336, 24, 201, 321);

@@ -79,7 +79,7 @@ TTLarch_Form_Main::TTLarch_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
                                             Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21,
                                             Shape22, Shape23, Shape25, Shape28, Shape29, Shape30});
     KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Dat.KeyResults, LarchKeyName, CoverageLeft, CoverageTop);
+        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelLarch, LarchKeyName, CoverageLeft, CoverageTop);
 
     TLarch_Lbl_Volume = MakeLabel(this, QStringLiteral("00"), 77, 96, 12, 13);
 

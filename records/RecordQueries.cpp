@@ -1,9 +1,9 @@
 #include "records/RecordQueries.h"
 
 #include "records/CsvLine.h"
+#include "records/RunRecord.h"
 
 #include <QIODevice>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
@@ -191,34 +191,43 @@ bool ExportRuns(QSqlDatabase& db, const TRunFilter& filter, ExportFormat format,
         QStringList runFields;
         for (int i = 0; i < RunColumnCount; ++i)
             runFields << runs.value(i).toString();
-        QJsonArray stepArray;
+        TRun run;
         QByteArray lines;
         for (; haveStep && steps.value(0).toString() == id; haveStep = steps.next()) {
             const QStringList stepFields = {steps.value(1).toString(), steps.value(2).toString(),
                                             steps.value(3).toString(), steps.value(4).toString(),
                                             steps.value(5).toString(), steps.value(6).toString()};
-            if (format == ExportFormat::Csv)
+            if (format == ExportFormat::Csv) {
                 lines += CsvLine(runFields + stepFields);
-            else
-                stepArray.append(QJsonObject{{QStringLiteral("name"), stepFields[1]},
-                                             {QStringLiteral("kind"), stepFields[2]},
-                                             {QStringLiteral("result"), stepFields[3]},
-                                             {QStringLiteral("detail"), stepFields[4]},
-                                             {QStringLiteral("at"), stepFields[5]}});
+                continue;
+            }
+            TRunStep step;
+            step.name = stepFields[1];
+            StepKindFromName(stepFields[2], &step.kind);
+            StepResultFromName(stepFields[3], &step.result);
+            step.detail = stepFields[4];
+            step.at = RunTimeFromText(stepFields[5]);
+            run.steps.push_back(step);
         }
-        QJsonObject counterObject;
         for (; haveCounter && counters.value(0).toString() == id; haveCounter = counters.next())
-            counterObject.insert(counters.value(1).toString(), counters.value(2).toLongLong());
+            run.counters.push_back({counters.value(1).toString(), counters.value(2).toLongLong()});
         if (format == ExportFormat::Csv) {
             if (lines.isEmpty())
                 lines = CsvLine(runFields + QStringList{QString(), QString(), QString(), QString(), QString(),
                                                         QString()});
         } else {
-            QJsonObject object;
-            for (int i = 0; i < RunColumnCount; ++i)
-                object.insert(QString::fromLatin1(RunColumns[i]), runFields[i]);
-            object.insert(QStringLiteral("steps"), stepArray);
-            object.insert(QStringLiteral("counters"), counterObject);
+            // The shape of the station's own record file, with the verdict as stored.
+            run.id = id;
+            run.serialNumber = runFields[1];
+            run.model = runFields[2];
+            run.unitVersion = runFields[3];
+            run.operatorName = runFields[4];
+            run.station = runFields[5];
+            run.stationVersion = runFields[6];
+            run.started = RunTimeFromText(runFields[7]);
+            run.ended = RunTimeFromText(runFields[8]);
+            QJsonObject object = RunJsonObject(run);
+            object.insert(QStringLiteral("verdict"), runFields[9]);
             lines = (done > 0 ? ",\n" : "") + QJsonDocument(object).toJson(QJsonDocument::Compact);
         }
         if (!write(lines)) return false;

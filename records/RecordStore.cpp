@@ -14,10 +14,6 @@ QString Text(const QDateTime& when) {
     return NotNull(RunTimeText(when));
 }
 
-QDateTime TimeOf(const QString& text) {
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
-}
-
 bool Exec(QSqlQuery& query, QString* error) {
     if (query.exec()) return true;
     *error = query.lastError().text().simplified();
@@ -114,8 +110,8 @@ std::optional<TRun> LoadRun(QSqlDatabase& db, const QString& runId, QString* err
     run.operatorName = query.value(3).toString();
     run.station = query.value(4).toString();
     run.stationVersion = query.value(5).toString();
-    run.started = TimeOf(query.value(6).toString());
-    run.ended = TimeOf(query.value(7).toString());
+    run.started = RunTimeFromText(query.value(6).toString());
+    run.ended = RunTimeFromText(query.value(7).toString());
 
     query.prepare(QStringLiteral(
         "SELECT name, kind, result, detail, at FROM steps WHERE run_id = ? ORDER BY position"));
@@ -127,7 +123,7 @@ std::optional<TRun> LoadRun(QSqlDatabase& db, const QString& runId, QString* err
         StepKindFromName(query.value(1).toString(), &step.kind);
         StepResultFromName(query.value(2).toString(), &step.result);
         step.detail = query.value(3).toString();
-        step.at = TimeOf(query.value(4).toString());
+        step.at = RunTimeFromText(query.value(4).toString());
         run.steps.push_back(step);
     }
     query.prepare(QStringLiteral("SELECT name, value FROM run_counters WHERE run_id = ? ORDER BY name"));

@@ -1,5 +1,5 @@
-// The coverage label of each panel: keys seen pressed and released, following KeyResults at once
-// through reports, Clear and the identity report.
+// The coverage label of each panel: the keys the run of its model has seen working, following
+// the run at once through reports, Clear and the identity report.
 #include "panels/KeyCoverage.h"
 #include "RecordSupport.h"
 #include "StationFixture.h"
@@ -16,10 +16,17 @@ const uint8_t LarchCells[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12
                               14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
 } // namespace
 
-using KeyCoverageTest = StationTest;
+// A Larch's run under way, as after choosing the model.
+class KeyCoverageTest : public StationTest {
+  protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    }
+};
 
 TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
-    jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
+    jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click(); // the Larch's run, with no results, gives way
     struct Case {
         TKeyCoverageLabel* label;
         const char* text;
@@ -40,10 +47,10 @@ TEST_F(KeyCoverageTest, EveryPanelCountsItsOwnKeys) {
     jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
     EXPECT_TRUE(jig.TLarch_Form_Main->rect().contains(jig.TLarch_Form_Main->KeyCoverage->geometry()));
 
-    // Cell 13 is a Birch key (F1) and a Larch key: both panels follow the one table.
-    PressAndRelease(jig, RxBirchKeyReport, {13});
-    EXPECT_EQ(jig.TBirch_Form_Main->KeyCoverage->text(), "Keys 1 of 11");
+    // Cell 13 is a Birch key (F1) and a Larch key: only the panel of the run's model counts it.
+    PressAndRelease(jig, RxLarchKeyReport, {13});
     EXPECT_EQ(jig.TLarch_Form_Main->KeyCoverage->text(), "Keys 1 of 27");
+    EXPECT_EQ(jig.TBirch_Form_Main->KeyCoverage->text(), "Keys 0 of 11");
     EXPECT_TRUE(jig.TAspen_Form_Main->KeyCoverage->text().startsWith("Keys 0 of 6 \u2014 still: "));
 }
 
@@ -82,10 +89,9 @@ TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColorFromTColor(clGreen));
 
-    LarchKey(jig, 26, 0); // pressed again: no longer seen released last
-    EXPECT_FALSE(label->Complete());
-    EXPECT_FALSE(label->font().bold());
-    EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
+    LarchKey(jig, 26, 0); // pressed again: seen working in this run all the same, as the run says
+    EXPECT_TRUE(label->Complete());
+    EXPECT_EQ(KeysSeenWorking(jig.Run.Current()->Run()), 27);
 }
 
 // The names of the keys still to press appear once six or fewer remain, in the label's place.

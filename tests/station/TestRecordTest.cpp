@@ -7,13 +7,17 @@
 #include "app/RecordFolder.h"
 #include "app/SaveTestRecord.h"
 #include "outcome/RunSession.h"
+#include "panels/KeyCoverage.h"
 #include "panels/TCedar_Form.h"
 #include "panels/TLarch_Form.h"
 #include "records/RecordConnection.h"
+#include "records/RecordQueries.h"
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
+#include "records/RunRecord.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -35,12 +39,47 @@ QJsonObject ReadJson(const QString& path) {
     return QJsonDocument::fromJson(ReadFile(path)).object();
 }
 
-// The result of each key by its code.
-std::map<int, QString> Results(const QJsonObject& record) {
-    std::map<int, QString> results;
-    for (const QJsonValue& key : record.value("keys").toArray())
-        results[key.toObject().value("code").toInt()] = key.toObject().value("result").toString();
+// The result of each step of a record by the step's name.
+std::map<QString, QString> Results(const QJsonObject& record) {
+    std::map<QString, QString> results;
+    for (const QJsonValue& step : record.value("steps").toArray())
+        results[step.toObject().value("name").toString()] = step.toObject().value("result").toString();
     return results;
+}
+
+// A CSV file's lines, each split into its fields (quoted fields as a spreadsheet reads them).
+std::vector<QStringList> CsvRows(const QString& csv) {
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+            row << field;
+            field.clear();
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
 }
 
 class TestRecordTest : public StationTest {
@@ -91,7 +130,7 @@ class TestRecordTest : public StationTest {
 };
 } // namespace
 
-TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
+TEST_F(TestRecordTest, LarchRecordIsTheRunAndAgreesWithTheDatabaseAndTheExport) {
     jig.ComLvl1.Stats.FullLinkResets = 3; // Start and two earlier units
     Identity(jig, 3, 2, 3);
     PressAndRelease(jig, RxLarchKeyReport, {5, 13});
@@ -101,6 +140,7 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     ReadResult(jig, "OK");
     jig.ComLvl1.Stats.FullLinkResets += 2;
     jig.ComLvl1.Stats.TransfersLost += 1;
+    jig.ComLvl1.Stats.SetUpRestarts += 1;
 
     Save();
 
@@ -112,51 +152,108 @@ TEST_F(TestRecordTest, LarchRecordHoldsWhatTheStationShows) {
     EXPECT_EQ(record.value("model").toString(), "Larch");
     EXPECT_EQ(record.value("unit_version").toString(), "V2.03");
     EXPECT_EQ(record.value("station_version").toString(), VELMAR_TEST_VERSION);
-    EXPECT_EQ(record.value("eeprom_read_back").toString(), "passed (read back \"OK\")");
-    EXPECT_EQ(record.value("full_link_resets").toInt(), 2);
-    EXPECT_EQ(record.value("transfers_lost").toInt(), 1);
-    EXPECT_EQ(record.value("keys_total").toInt(), 27);
-    EXPECT_EQ(record.value("keys_seen_working").toInt(), 2);
-    EXPECT_TRUE(QDateTime::fromString(record.value("recorded").toString(), Qt::ISODate).isValid());
+    EXPECT_EQ(record.value("verdict").toString(), "INCOMPLETE");
+    EXPECT_EQ(incompleteAsked, 1);
+    const QJsonObject counters = record.value("counters").toObject();
+    EXPECT_EQ(counters.value("full_link_resets").toInt(), 2);
+    EXPECT_EQ(counters.value("transfers_lost").toInt(), 1);
+    EXPECT_EQ(counters.value("set_up_restarts").toInt(), 1);
+    const std::map<QString, QString> results = Results(record);
+    EXPECT_EQ(results.at("EEPROM"), "passed");
+    EXPECT_EQ(results.at("Key 5"), "passed");
+    EXPECT_EQ(results.at("Key F1"), "passed");
+    EXPECT_EQ(results.at("Key F2"), "untested"); // held, never released
+    EXPECT_EQ(results.at("Volume knob"), "untested");
+    EXPECT_EQ(results.at("Red LED"), "untested");
 
-    const std::map<int, QString> results = Results(record);
-    EXPECT_EQ(results.size(), 27u);
-    EXPECT_EQ(results.at(5), "released");
-    EXPECT_EQ(results.at(13), "released");
-    EXPECT_EQ(results.at(14), "pressed");
-    EXPECT_EQ(results.at(26), "untested");
-    // Names as the panel echoes them, without their padding.
-    const QJsonArray keys = record.value("keys").toArray();
-    EXPECT_EQ(keys.at(21).toObject().value("name").toString(), "Key PTT");
-
-    const QStringList csv = Csv().split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(csv.size(), 2);
-    EXPECT_TRUE(csv[0].startsWith("recorded,serial_number,"));
-    EXPECT_TRUE(csv[1].contains(",SN-0042," VELMAR_TEST_VERSION ",Larch,V2.03,2,27,"))
-        << csv[1].toStdString();
-    EXPECT_TRUE(csv[1].endsWith(",\"passed (read back \"\"OK\"\")\",2," + file)) << csv[1].toStdString();
+    // The CSV line: the same run, field for field, with the database's step names.
+    const std::vector<QStringList> rows = CsvRows(Csv());
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), rows[1].size());
+    std::map<QString, QString> line;
+    for (qsizetype i = 0; i < rows[0].size(); ++i)
+        line[rows[0][i]] = rows[1][i];
+    for (const char* field : {"run_id", "serial_number", "model", "unit_version", "operator", "station",
+                              "station_version", "started", "ended", "verdict"})
+        EXPECT_EQ(line.at(field), record.value(field).toString()) << field;
+    EXPECT_EQ(line.at("keys_seen_working"), "2");
+    EXPECT_EQ(line.at("keys_total"), "27");
+    EXPECT_EQ(line.at("steps_passed"), "3");
+    EXPECT_EQ(line.at("steps_failed"), "0");
+    EXPECT_EQ(line.at("full_link_resets"), "2");
+    EXPECT_EQ(line.at("transfers_lost"), "1");
+    EXPECT_EQ(line.at("record_file"), file);
+    EXPECT_TRUE(line.at("steps").contains("Volume knob: untested; Red LED: untested"))
+        << line.at("steps").toStdString();
+    EXPECT_TRUE(line.at("steps").endsWith("EEPROM: passed (read back \"OK\")"));
     EXPECT_TRUE(jig.MF_Form_MainForm->MF_StatusBar->currentMessage().contains(file));
     EXPECT_TRUE(boxes.empty());
 
-    // The run beside it, and the same run in the bench's database.
-    const QJsonObject run = record.value("run").toObject();
-    EXPECT_EQ(run.value("verdict").toString(), "INCOMPLETE");
-    EXPECT_EQ(incompleteAsked, 1);
-    const std::optional<TRun> stored = StoredRun(run.value("run_id").toString());
+    // The bench's database holds the same run, and its export is the record file's object.
+    TRecordConnection db;
+    QString error;
+    ASSERT_TRUE(db.OpenBenchFile(dir.Path(DefaultRecordsDatabase), &error)) << error.toStdString();
+    const std::optional<TRun> stored = LoadRun(db.Db(), record.value("run_id").toString(), &error);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->serialNumber, "SN-0042");
-    EXPECT_EQ(stored->unitVersion, "V2.03");
-    std::map<QString, StepResult> steps;
-    for (const TRunStep& step : stored->steps)
-        steps[step.name] = step.result;
-    EXPECT_EQ(steps.at("EEPROM"), StepResult::Passed);
-    EXPECT_EQ(steps.at(keys.at(5).toObject().value("name").toString()), StepResult::Passed);
-    EXPECT_EQ(steps.at(keys.at(14).toObject().value("name").toString()), StepResult::Untested);
-    EXPECT_EQ(stored->counters.front().name, "dropped_bad_byte_after_dle");
-    EXPECT_TRUE(stored->ended.isValid());
+    EXPECT_EQ(QJsonDocument(RunJsonObject(*stored)).toJson(), QJsonDocument(record).toJson());
+    QBuffer exported;
+    exported.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ExportRuns(db.Db(), {}, ExportFormat::Json, exported, &error)) << error.toStdString();
+    const QJsonArray all = QJsonDocument::fromJson(exported.data()).array();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(QJsonDocument(all.at(0).toObject()).toJson(), QJsonDocument(record).toJson());
 }
 
-TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
+// A key released before the run began counts nowhere: not on the label, not in the run, the
+// record files or the database, until the run sees it released again.
+TEST_F(TestRecordTest, AKeyReleasedBeforeTheRunCountsNowhere) {
+    PressAndRelease(jig, RxLarchKeyReport, {5}); // no run yet
+    jig.MF_Form_MainForm->MF_SpeedBtn_Larch->click();
+    ASSERT_EQ(jig.Run.Current()->Run().model, "Larch");
+    PressAndRelease(jig, RxLarchKeyReport, {13});
+    EXPECT_TRUE(jig.TLarch_Form_Main->KeyCoverage->text().startsWith("Keys 1 of 27"));
+    EXPECT_EQ(KeysSeenWorking(jig.Run.Current()->Run()), 1);
+
+    Save();
+
+    ASSERT_EQ(RecordFiles().size(), 1);
+    const QJsonObject record = ReadJson(QDir(folder).filePath(RecordFiles().front()));
+    EXPECT_EQ(Results(record).at("Key 5"), "untested");
+    EXPECT_EQ(Results(record).at("Key F1"), "passed");
+    const std::vector<QStringList> rows = CsvRows(Csv());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][rows[0].indexOf("keys_seen_working")], "1");
+    const std::optional<TRun> stored = StoredRun(record.value("run_id").toString());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(KeysSeenWorking(*stored), 1);
+}
+
+// A CSV file of an earlier layout is kept as it is; the records go on in a new file beside it,
+// told once.
+TEST_F(TestRecordTest, ACsvFileOfAnEarlierLayoutIsKeptAndANewOneStarted) {
+    const QByteArray old = "recorded,serial_number,station_version,model\r\n2024-05-01,SN-1,1.0,Larch\r\n";
+    {
+        QFile file(QDir(folder).filePath(TestRecordCsvFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    Identity(jig, 3, 2, 3);
+    Save();
+    EXPECT_EQ(ReadFile(QDir(folder).filePath(TestRecordCsvFileName)), old);
+    const QString next = QDir(folder).filePath("test-records-2.csv");
+    EXPECT_EQ(CsvRows(QString::fromUtf8(ReadFile(next))).size(), 2u);
+    EXPECT_TRUE(jig.MF_Form_MainForm->MF_StatusBar->currentMessage().contains(
+        "test-records.csv holds test records of an earlier layout and is kept as it is: the records go on in "
+        "test-records-2.csv."));
+
+    Identity(jig, 3, 2, 3);
+    Save();
+    EXPECT_EQ(ReadFile(QDir(folder).filePath(TestRecordCsvFileName)), old);
+    EXPECT_EQ(CsvRows(QString::fromUtf8(ReadFile(next))).size(), 3u);
+    EXPECT_FALSE(jig.MF_Form_MainForm->MF_StatusBar->currentMessage().contains("earlier layout"));
+}
+
+TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersion) {
     jig.MF_Form_MainForm->MF_SpeedBtn_Aspen->click();
     AspenKey(jig, 2, true); // push-to-talk, cell 21
     AspenKey(jig, 2, false);
@@ -170,15 +267,17 @@ TEST_F(TestRecordTest, AspenRecordHasItsSixKeysAndNoVersionOrReadBack) {
     const QJsonObject record = ReadJson(QDir(folder).filePath(RecordFiles().front()));
     EXPECT_EQ(record.value("model").toString(), "Aspen");
     EXPECT_EQ(record.value("unit_version").toString(), "");
-    EXPECT_EQ(record.value("eeprom_read_back").toString(), "");
-    const std::map<int, QString> expected = {{11, "untested"}, {19, "untested"}, {20, "untested"},
-                                             {21, "released"}, {22, "pressed"},  {26, "untested"}};
-    EXPECT_EQ(Results(record), expected);
-    QStringList names;
-    for (const QJsonValue& key : record.value("keys").toArray())
-        names << key.toObject().value("name").toString();
-    EXPECT_EQ(names.join(','), "Select,Up,Down,PTT,Cradle,On/Off");
-    EXPECT_TRUE(Csv().contains(",Aspen,,1,6,Select; Up; Down; Cradle; On/Off,,0,"));
+    QStringList keys;
+    for (const QJsonValue& step : record.value("steps").toArray())
+        if (step.toObject().value("kind").toString() == "key")
+            keys << step.toObject().value("name").toString() + "=" +
+                        step.toObject().value("result").toString();
+    EXPECT_EQ(keys.join(','),
+              "Select=untested,Up=untested,Down=untested,PTT=passed,Cradle=untested,On/Off=untested");
+    const std::vector<QStringList> rows = CsvRows(Csv());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][rows[0].indexOf("keys_seen_working")], "1");
+    EXPECT_EQ(rows[1][rows[0].indexOf("keys_total")], "6");
 }
 
 TEST_F(TestRecordTest, FolderIsAskedOnceAndEveryUnitAddsAFileAndALine) {
@@ -308,10 +407,8 @@ TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
     Save();
     ASSERT_EQ(RecordFiles().size(), 1);
     const QJsonObject record = ReadJson(QDir(folder).filePath(RecordFiles().front()));
-    EXPECT_EQ(record.value("keys_seen_working").toInt(), 0);
-    for (const auto& [code, result] : Results(record))
-        EXPECT_NE(result, "released") << code;
-    EXPECT_EQ(record.value("eeprom_read_back").toString(), "");
+    for (const auto& [name, result] : Results(record))
+        EXPECT_EQ(result, "untested") << name.toStdString();
 }
 
 TEST_F(TestRecordTest, ExitWithAnUnsavedRunAsksToSaveDiscardOrCancel) {
@@ -349,13 +446,14 @@ TEST(TestRecordText, SerialNumberIsQuotedInTheCsvAndMadeSafeInTheFileName) {
         {"", "unit-", ""},
     };
     for (const Case& c : cases) {
-        TTestRecord record;
-        record.when = QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7));
-        record.serialNumber = QString::fromUtf8(c.serial);
-        EXPECT_EQ(TestRecordFileName(record), QString::fromUtf8(c.fileStart) + "20240501-140307.json")
+        TRun run;
+        run.id = "r";
+        run.ended = QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7));
+        run.serialNumber = QString::fromUtf8(c.serial);
+        EXPECT_EQ(TestRecordFileName(run), QString::fromUtf8(c.fileStart) + "20240501-140307.json")
             << c.serial;
-        const QString line = QString::fromUtf8(TestRecordCsvLine(record, "f.json"));
-        EXPECT_TRUE(line.contains(QStringLiteral(",%1,").arg(QString::fromUtf8(c.csvField))))
+        const QString line = QString::fromUtf8(RunCsvLine(run, "f.json"));
+        EXPECT_TRUE(line.startsWith(QStringLiteral("r,%1,").arg(QString::fromUtf8(c.csvField))))
             << line.toStdString();
     }
 }
