@@ -1,6 +1,7 @@
 #include "app/FormsPanelView.h"
 
 #include "app/MainForm.h"
+#include "app/ModelPanels.h"
 #include "app/StationJig.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
@@ -16,32 +17,20 @@
 #include <vector>
 
 namespace {
-const std::vector<TKeyShape>* KeyShapesOf(const TStationJig& jig, int32_t model) {
-    switch (model) {
-    case ModelAspen: return jig.TAspen_Form_Main ? &jig.TAspen_Form_Main->KeyShapes : nullptr;
-    case ModelBirch: return jig.TBirch_Form_Main ? &jig.TBirch_Form_Main->KeyShapes : nullptr;
-    case ModelCedar: return jig.TCedar_Form_Main ? &jig.TCedar_Form_Main->KeyShapes : nullptr;
-    case ModelLarch: return jig.TLarch_Form_Main ? &jig.TLarch_Form_Main->KeyShapes : nullptr;
-    default: return nullptr;
-    }
-}
-
 void ShowCaption(QLabel* label, std::string_view text) {
     if (label) SetCaption(label, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 } // namespace
 
 void TFormsPanelView::RepaintKeys(int32_t model) {
-    if (const std::vector<TKeyShape>* shapes = KeyShapesOf(jig, model))
-        for (const TKeyShape& key : *shapes)
+    if (const TPanelForm* panel = PanelFormOf(jig, model))
+        for (const TKeyShape& key : panel->KeyShapes)
             key.shape->setBrushColor(KeyColourOfCell(jig, key.cell));
 }
 
 void TFormsPanelView::KeyCoverageChanged() {
-    if (jig.TAspen_Form_Main) jig.TAspen_Form_Main->KeyCoverage->Update();
-    if (jig.TBirch_Form_Main) jig.TBirch_Form_Main->KeyCoverage->Update();
-    if (jig.TCedar_Form_Main) jig.TCedar_Form_Main->KeyCoverage->Update();
-    if (jig.TLarch_Form_Main) jig.TLarch_Form_Main->KeyCoverage->Update();
+    for (const TModelPanel& row : ModelPanels())
+        if (const TPanelForm* panel = row.form(jig)) panel->KeyCoverage->Update();
 }
 
 void TFormsPanelView::PaintLarchLed(TColor colour) {
@@ -63,10 +52,7 @@ void TFormsPanelView::PaintAspenDigit(TColor colour) {
 }
 
 void TFormsPanelView::ShowVersion(int32_t model, std::string_view text) {
-    if (model == ModelLarch && jig.TLarch_Form_Main)
-        ShowCaption(jig.TLarch_Form_Main->TLarch_Lbl_Version, text);
-    if (model == ModelCedar && jig.TCedar_Form_Main)
-        ShowCaption(jig.TCedar_Form_Main->TCedar_Lbl_Version, text);
+    if (const TPanelForm* panel = PanelFormOf(jig, model)) ShowCaption(panel->VersionLabel(), text);
 }
 
 void TFormsPanelView::ShowLarchVolume(std::string_view text) {

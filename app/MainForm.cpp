@@ -2,6 +2,7 @@
 
 #include "app/ABO_Form.h"
 #include "app/HelpWindow.h"
+#include "app/ModelPanels.h"
 #include "app/RecordsDialog.h"
 #include "app/RunPanel.h"
 #include "app/SET_Form.h"
@@ -10,15 +11,13 @@
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "data/Dat_unit.h"
+#include "decoders/Models.h"
 #include "decoders/Rxfunc_unit.h"
 #include "decoders/SelectedModel.h"
 #include "monitor/MON_Form.h"
 #include "outcome/RunSession.h"
 #include "panels/PanelControls.h"
-#include "panels/TAspen_Form.h"
-#include "panels/TBirch_Form.h"
-#include "panels/TCedar_Form.h"
-#include "panels/TLarch_Form.h"
+#include "panels/PanelForm.h"
 #include "platform/MdiChild.h"
 #include "platform/SpeedButtonStyle.h"
 #include "platform/StationFont.h"
@@ -75,11 +74,8 @@ void ConnectHandler(const typename QtPrivate::FunctionPointer<Signal>::Object* s
                      [form, handler] { RunReportingExceptions([&] { (form->*handler)(); }); });
 }
 
-template <typename Form> Form* MakePanel(TMF_Form_MainForm* frame) {
-    auto* form = new Form(frame->jig);
-    frame->AddPanel(form, Form::SubWindowFlags());
-    return form;
-}
+constexpr int FirstModelButtonLeft = 392;
+constexpr int ModelButtonPitch = 32;
 } // namespace
 
 TMF_Form_MainForm::TMF_Form_MainForm(TStationJig& owner, QWidget* parent) : QMainWindow(parent), jig(owner) {
@@ -168,28 +164,41 @@ void TMF_Form_MainForm::BuildToolbar(QWidget* toolbar) {
 
     MF_Group_Models = new QActionGroup(this);
     MF_Group_Models->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    struct ModelButton {
-        QToolButton** button;
-        const char* caption;
-        int left;
+    // A button per model, in the order of the models, 32 pixels apart; the four the window has
+    // always had keep their names and handlers.
+    struct NamedButton {
+        int32_t model;
+        QToolButton* TMF_Form_MainForm::*button;
         void (TMF_Form_MainForm::*handler)();
     };
-    const ModelButton buttons[] = {
-        {&MF_SpeedBtn_Aspen, "Aspen", 392, &TMF_Form_MainForm::MF_SpeedBtn_AspenClick},
-        {&MF_SpeedBtn_Birch, "Birch", 424, &TMF_Form_MainForm::MF_SpeedBtn_BirchClick},
-        {&MF_SpeedBtn_Cedar, "Cedar", 456, &TMF_Form_MainForm::MF_SpeedBtn_CedarClick},
-        {&MF_SpeedBtn_Larch, "Larch", 488, &TMF_Form_MainForm::MF_SpeedBtn_LarchClick},
+    const NamedButton named[] = {
+        {ModelAspen, &TMF_Form_MainForm::MF_SpeedBtn_Aspen, &TMF_Form_MainForm::MF_SpeedBtn_AspenClick},
+        {ModelBirch, &TMF_Form_MainForm::MF_SpeedBtn_Birch, &TMF_Form_MainForm::MF_SpeedBtn_BirchClick},
+        {ModelCedar, &TMF_Form_MainForm::MF_SpeedBtn_Cedar, &TMF_Form_MainForm::MF_SpeedBtn_CedarClick},
+        {ModelLarch, &TMF_Form_MainForm::MF_SpeedBtn_Larch, &TMF_Form_MainForm::MF_SpeedBtn_LarchClick},
     };
-    for (const ModelButton& b : buttons) {
-        const QString caption = QString::fromLatin1(b.caption);
+    int left = FirstModelButtonLeft;
+    for (const TModel& model : Models()) {
+        const QString caption = QString::fromLatin1(model.name);
         auto* action = new QAction(caption, this);
         action->setCheckable(true);
         MF_Group_Models->addAction(action);
-        QToolButton* button = SpeedButton(toolbar, caption, b.left, 8, 33, 25);
+        QToolButton* button = SpeedButton(toolbar, caption, left, 8, 33, 25);
+        left += ModelButtonPitch;
         button->setObjectName(QStringLiteral("MF_SpeedBtn_") + caption);
         button->setDefaultAction(action);
-        ConnectHandler(action, &QAction::triggered, this, b.handler);
-        *b.button = button;
+        ModelButtons[model.code] = button;
+        const NamedButton* own = nullptr;
+        for (const NamedButton& n : named)
+            if (n.model == model.code) own = &n;
+        if (own) {
+            this->*own->button = button;
+            ConnectHandler(action, &QAction::triggered, this, own->handler);
+        } else {
+            const int32_t code = model.code;
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, code] { RunReportingExceptions([&] { ModelButtonClick(code); }); });
+        }
     }
 }
 
@@ -239,12 +248,8 @@ QMdiSubWindow* TMF_Form_MainForm::AddPanel(QWidget* form, Qt::WindowFlags flags)
 }
 
 void TMF_Form_MainForm::SetModelButtonDown(int model) {
-    QToolButton* button = model == ModelAspen   ? MF_SpeedBtn_Aspen
-                          : model == ModelBirch ? MF_SpeedBtn_Birch
-                          : model == ModelCedar ? MF_SpeedBtn_Cedar
-                          : model == ModelLarch ? MF_SpeedBtn_Larch
-                                                : nullptr;
-    if (button) button->defaultAction()->setChecked(true);
+    const auto button = ModelButtons.find(model);
+    if (button != ModelButtons.end()) button->second->defaultAction()->setChecked(true);
 }
 
 void TMF_Form_MainForm::FormCreate() {
@@ -328,24 +333,27 @@ void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
     jig.Run.ModelChosen(model);
 }
 
+void TMF_Form_MainForm::ModelButtonClick(int32_t model) {
+    const TModelPanel* panel = ModelPanelOf(model);
+    if (!panel) return;
+    if (!panel->form(jig)) panel->make(jig);
+    SelectModel(model, panel->form(jig));
+}
+
 void TMF_Form_MainForm::MF_SpeedBtn_AspenClick() {
-    if (!jig.TAspen_Form_Main) jig.TAspen_Form_Main = MakePanel<TTAspen_Form_Main>(this);
-    SelectModel(ModelAspen, jig.TAspen_Form_Main);
+    ModelButtonClick(ModelAspen);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_BirchClick() {
-    if (!jig.TBirch_Form_Main) jig.TBirch_Form_Main = MakePanel<TTBirch_Form_Main>(this);
-    SelectModel(ModelBirch, jig.TBirch_Form_Main);
+    ModelButtonClick(ModelBirch);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_CedarClick() {
-    if (!jig.TCedar_Form_Main) jig.TCedar_Form_Main = MakePanel<TTCedar_Form_Main>(this);
-    SelectModel(ModelCedar, jig.TCedar_Form_Main);
+    ModelButtonClick(ModelCedar);
 }
 
 void TMF_Form_MainForm::MF_SpeedBtn_LarchClick() {
-    if (!jig.TLarch_Form_Main) jig.TLarch_Form_Main = MakePanel<TTLarch_Form_Main>(this);
-    SelectModel(ModelLarch, jig.TLarch_Form_Main);
+    ModelButtonClick(ModelLarch);
 }
 
 void TMF_Form_MainForm::SaveTestRecord1Click() {

@@ -4,6 +4,9 @@
 // and the about box, and whose status bar shows the hint under the mouse.
 #include <QMainWindow>
 
+#include <cstdint>
+#include <map>
+
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -35,6 +38,8 @@ class TMF_Form_MainForm : public QMainWindow {
     QToolButton* MF_SpeedBtn_Birch;
     QToolButton* MF_SpeedBtn_Cedar;
     QToolButton* MF_SpeedBtn_Larch;
+    // Every model's button by model code.
+    std::map<int32_t, QToolButton*> ModelButtons;
     QStatusBar* MF_StatusBar;
     // The last command to the unit lost or refused, at the right of the status bar: the hint
     // under the mouse takes the rest of the bar, so it would wipe a notice shown there. Clear
@@ -83,6 +88,8 @@ class TMF_Form_MainForm : public QMainWindow {
     void DisplayHint(const QString& hint);
     void MF_SpeedButton_StartClick();
     void MF_SpeedButton_ClearClick();
+    // A model button: the model's panel, made on first use, to the front and its run begun.
+    void ModelButtonClick(int32_t model);
     void MF_SpeedBtn_AspenClick();
     void MF_SpeedBtn_BirchClick();
     void MF_SpeedBtn_CedarClick();

@@ -2,11 +2,9 @@
 
 #include "app/ABO_Form.h"
 #include "app/MainForm.h"
+#include "app/ModelPanels.h"
 #include "monitor/MON_Form.h"
-#include "panels/TAspen_Form.h"
-#include "panels/TBirch_Form.h"
-#include "panels/TCedar_Form.h"
-#include "panels/TLarch_Form.h"
+#include "panels/PanelForm.h"
 #include "platform/MdiChild.h"
 #include "platform/QtLinkTimer.h"
 #include "platform/QtSerialPortComponent.h"
@@ -17,15 +15,6 @@
 
 #include <pwd.h>
 #include <unistd.h>
-
-namespace {
-template <typename Form> Form* MakeMaximisedPanel(TStationJig& jig) {
-    auto* form = new Form(jig);
-    jig.MF_Form_MainForm->AddPanel(form, Form::SubWindowFlags());
-    ShowMaximisedChild(form);
-    return form;
-}
-} // namespace
 
 TStationJig::TStationJig() {
     InstallUpcalls(&Bridge);
@@ -47,9 +36,11 @@ void TStationJig::CreateWindows() {
     QObject::connect(MON_Form_Monitor->MON_Btn_Stop, &QPushButton::clicked, MF_Form_MainForm,
                      [this] { MF_Form_MainForm->ShowLinkStateOfClosedPort(); });
     MF_Form_MainForm->show();
-    TBirch_Form_Main = MakeMaximisedPanel<TTBirch_Form_Main>(*this);
-    TCedar_Form_Main = MakeMaximisedPanel<TTCedar_Form_Main>(*this);
-    TLarch_Form_Main = MakeMaximisedPanel<TTLarch_Form_Main>(*this);
+    for (const TModelPanel& panel : ModelPanels())
+        if (panel.madeAtStart) {
+            panel.make(*this);
+            ShowMaximisedChild(panel.form(*this));
+        }
 }
 
 void TStationJig::DestroyWindows() {
@@ -59,23 +50,15 @@ void TStationJig::DestroyWindows() {
     TMON_Form_Monitor* monitor = MON_Form_Monitor;
     MF_Form_MainForm = nullptr;
     MON_Form_Monitor = nullptr;
-    TAspen_Form_Main = nullptr;
-    TBirch_Form_Main = nullptr;
-    TCedar_Form_Main = nullptr;
-    TLarch_Form_Main = nullptr;
+    for (const TModelPanel& panel : ModelPanels())
+        panel.forget(*this);
     delete mainForm;
     delete monitor;
     COM_LVL0_Serial.reset();
 }
 
 QWidget* TStationJig::PanelOf(int32_t model) const {
-    switch (model) {
-    case ModelAspen: return TAspen_Form_Main;
-    case ModelBirch: return TBirch_Form_Main;
-    case ModelCedar: return TCedar_Form_Main;
-    case ModelLarch: return TLarch_Form_Main;
-    default: return nullptr;
-    }
+    return PanelFormOf(*this, model);
 }
 
 TRun StationRunIdentity(const TDecoderJig& jig) {

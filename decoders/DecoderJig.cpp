@@ -1,5 +1,7 @@
 #include "decoders/DecoderJig.h"
 
+#include "decoders/Models.h"
+
 PanelView TDecoderJig::NoPanels;
 RunEvents TDecoderJig::NoEvents;
 
@@ -24,14 +26,9 @@ void TRxDecoders::RxIdentityReport(const uint8_t* params) {
 void TRxDecoders::RxReadResult(const uint8_t* message) {
     ::RxReadResult(jig, message);
 }
-void TRxDecoders::RxBirchKeyReport(const uint8_t* params) {
-    ::RxBirchKeyReport(jig, params);
-}
-void TRxDecoders::RxCedarKeyReport(const uint8_t* params) {
-    ::RxCedarKeyReport(jig, params);
-}
-void TRxDecoders::RxLarchKeyReport(const uint8_t* params) {
-    ::RxLarchKeyReport(jig, params);
+void TRxDecoders::RxKeyReport(const uint8_t* params) {
+    const TModel* model = ModelOf(jig.Dat.SelectedModel);
+    if (model && model->keyReport) model->keyReport(jig, params);
 }
 void TRxDecoders::RxAspenKeyFrame(const uint8_t* message) {
     ::RxAspenKeyFrame(jig, message);

@@ -19,9 +19,8 @@ class TRxDecoders : public TMsgDecoders {
     void RxVolumeReport(const uint8_t* params) override;
     void RxIdentityReport(const uint8_t* params) override;
     void RxReadResult(const uint8_t* message) override;
-    void RxBirchKeyReport(const uint8_t* params) override;
-    void RxCedarKeyReport(const uint8_t* params) override;
-    void RxLarchKeyReport(const uint8_t* params) override;
+    // To the key decoder of the selected model; none for the Aspen or no model.
+    void RxKeyReport(const uint8_t* params) override;
     void RxAspenKeyFrame(const uint8_t* message) override;
 
   private:

@@ -1,6 +1,6 @@
 #pragma once
-// The keys of each model as cells of KeyResults, in the order of its drawing: the one list the
-// panels draw their keys from and a run counts them by.
+// The keys of each model as cells of KeyResults, in the order of its drawing (its row of
+// decoders/Models.h): the one list the panels draw their keys from and a run counts them by.
 #include <cstdint>
 #include <span>
 

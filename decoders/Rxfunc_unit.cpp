@@ -2,6 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "decoders/DecoderJig.h"
+#include "decoders/Models.h"
 #include "decoders/Rxfunc_unit_Keys.h"
 #include "messages/Com_lvl2.h"
 #include "messages/Txfunc_unit.h"
@@ -60,8 +61,8 @@ void ResetKeyResults(TDecoderJig& jig) {
         cell = 0;
     KeyResultsChanged(jig);
     // The drawings show the table at once: no key stays green over a cleared cell.
-    for (int32_t model : {ModelAspen, ModelBirch, ModelCedar, ModelLarch})
-        jig.Panels().RepaintKeys(model);
+    for (const TModel& model : Models())
+        jig.Panels().RepaintKeys(model.code);
 }
 
 void RxVolumeReport(TDecoderJig& jig, const uint8_t* params) {

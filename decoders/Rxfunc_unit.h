@@ -59,6 +59,9 @@ void RxAspenKeyFrame(TDecoderJig& jig, const uint8_t* message);
 
 // The Larch panel's read result back to its caption before any read: "Read Result".
 void ClearLarchReadResult(TDecoderJig& jig);
+// What a Larch's identity report does beyond choosing the model: the texts of its test keys on
+// the unit's display, its version number kept, and the read result cleared.
+void LarchIdentified(TDecoderJig& jig, int major, int minor);
 
 // The five commands that show (f = 1) or hide (f = 0) the Larch's transmit icons.
 void SendLarchIconSet(TDecoderJig& jig, uint8_t f);

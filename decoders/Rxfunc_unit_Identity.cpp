@@ -2,7 +2,7 @@
 
 #include "data/Dat_unit.h"
 #include "decoders/DecoderJig.h"
-#include "decoders/Rxfunc_unit_Keys.h"
+#include "decoders/Models.h"
 #include "decoders/SelectedModel.h"
 #include "messages/Txfunc_unit.h"
 
@@ -10,18 +10,9 @@
 #include <string_view>
 
 namespace {
-// Unit type codes of the identity report.
-constexpr uint8_t UnitTypeLarch = 3;
-constexpr uint8_t UnitTypeCedar = 2;
-constexpr uint8_t UnitTypeBirch = 5;
-
 int32_t ReportedModel(uint8_t unitType) {
-    switch (unitType) {
-    case UnitTypeLarch: return ModelLarch;
-    case UnitTypeCedar: return ModelCedar;
-    case UnitTypeBirch: return ModelBirch;
-    default: return ModelNone;
-    }
+    const TModel* model = ModelOfUnitType(unitType);
+    return model ? model->code : ModelNone;
 }
 
 void SelectReportedModel(TDecoderJig& jig, uint8_t unitType) {
@@ -31,15 +22,13 @@ void SelectReportedModel(TDecoderJig& jig, uint8_t unitType) {
     jig.Panels().ShowPanel(model);
 }
 
-void SetModelButtonDown(TDecoderJig& jig, int32_t model) {
-    jig.Panels().SetModelButtonDown(model);
-}
-
-template <typename... Args>
-void ShowVersion(TDecoderJig& jig, int32_t model, const char* format, Args... args) {
+// "Version: V2.03 ", in the model's version format.
+void ShowVersion(TDecoderJig& jig, const TModel& model, int major, int minor) {
+    char version[16];
+    std::snprintf(version, sizeof version, model.versionFormat, major, minor);
     char caption[32];
-    const int n = std::snprintf(caption, sizeof caption, format, args...);
-    jig.Panels().ShowVersion(model, std::string_view(caption, static_cast<size_t>(n)));
+    const int n = std::snprintf(caption, sizeof caption, "Version: %s ", version);
+    jig.Panels().ShowVersion(model.code, std::string_view(caption, static_cast<size_t>(n)));
 }
 } // namespace
 
@@ -53,22 +42,12 @@ void RxIdentityReport(TDecoderJig& jig, const uint8_t* params) {
     jig.Rxfunc.LcdContrastLevel = 7;
     ResetKeyResults(jig);
 
-    switch (jig.Dat.SelectedModel) {
-    case ModelLarch:
-        SetModelButtonDown(jig, ModelLarch);
-        SendText(jig, 1, 7, "       BkLight");
-        SendText(jig, 1, 5, "           LCD");
-        jig.Rxfunc.LarchVersionNumber = major * 100 + minor;
-        ShowVersion(jig, ModelLarch, "Version: V%d.%02d ", major, minor);
-        ClearLarchReadResult(jig);
-        break;
-    case ModelCedar:
-        SetModelButtonDown(jig, ModelCedar);
-        ShowVersion(jig, ModelCedar, "Version: V%d.%d ", major, minor);
-        break;
-    case ModelBirch: SetModelButtonDown(jig, ModelBirch); break;
-    case ModelAspen: SetModelButtonDown(jig, ModelAspen); break;
-    default: break;
+    // What follows is the selected model's: the one reported, or the one chosen before a report
+    // of a unit type the station does not know.
+    if (const TModel* selected = ModelOf(jig.Dat.SelectedModel)) {
+        jig.Panels().SetModelButtonDown(selected->code);
+        if (selected->identified) selected->identified(jig, major, minor);
+        if (selected->panelShowsVersion) ShowVersion(jig, *selected, major, minor);
     }
     jig.Events().UnitIdentified(ReportedModel(params[0]), major, minor);
 }

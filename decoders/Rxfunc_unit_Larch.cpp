@@ -111,3 +111,10 @@ void RxLarchKeyReport(TDecoderJig& jig, const uint8_t* params) {
         SendText(jig, 1, 5, "           LCD");
     }
 }
+
+void LarchIdentified(TDecoderJig& jig, int major, int minor) {
+    SendText(jig, 1, 7, "       BkLight");
+    SendText(jig, 1, 5, "           LCD");
+    jig.Rxfunc.LarchVersionNumber = major * 100 + minor;
+    ClearLarchReadResult(jig);
+}

@@ -36,9 +36,7 @@ class FuzzDecoders : public TMsgDecoders {
         TxContrast(jig, 7);
     }
     void RxReadResult(const uint8_t* p) override { Check(p, 5); }
-    void RxBirchKeyReport(const uint8_t* p) override { Key(p); }
-    void RxCedarKeyReport(const uint8_t* p) override { Key(p); }
-    void RxLarchKeyReport(const uint8_t* p) override { Key(p); }
+    void RxKeyReport(const uint8_t* p) override { Key(p); }
     void RxAspenKeyFrame(const uint8_t* p) override {
         Check(p, 2);
         TxHeadCommand(jig, p[0], p[1]);

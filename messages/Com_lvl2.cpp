@@ -104,14 +104,7 @@ void MsgDispatch(TStackJig& jig) {
     case MsgRweEvent: RweStep(jig); break;
     case MsgIdentityReport: d.RxIdentityReport(&rx[MsgRxFirstData]); break;
     case MsgReadResult: d.RxReadResult(&rx[MsgRxTypeCode]); break;
-    case MsgKeyReport:
-        switch (jig.ComLvl2.KeyReports) {
-        case KeyReportRoute::Birch: d.RxBirchKeyReport(&rx[MsgRxFirstData]); break;
-        case KeyReportRoute::Cedar: d.RxCedarKeyReport(&rx[MsgRxFirstData]); break;
-        case KeyReportRoute::Larch: d.RxLarchKeyReport(&rx[MsgRxFirstData]); break;
-        case KeyReportRoute::None: break;
-        }
-        break;
+    case MsgKeyReport: d.RxKeyReport(&rx[MsgRxFirstData]); break;
     default: break;
     }
 }
@@ -159,10 +152,6 @@ TStackJig::TStackJig() {
 
 void TStackJig::InstallDecoders(TMsgDecoders* impl) {
     decoders = impl ? impl : &NoDecoders;
-}
-
-void MsgRouteKeyReports(TStackJig& jig, KeyReportRoute route) {
-    jig.ComLvl2.KeyReports = route;
 }
 
 void MsgTxReady(TStackJig& jig) {

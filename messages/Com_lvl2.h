@@ -46,12 +46,9 @@ struct TComLvl2Stats {
 
 // Which key decoder the key report (type 193) goes to: that of the model under test, none for
 // the Aspen (whose keys come as head frames) or while no model is chosen.
-enum class KeyReportRoute : uint8_t { None, Birch, Cedar, Larch };
-
 struct TComLvl2State {
     TMsgTxQueue MsgTxQueue;
     uint8_t MsgRxBuffer[MsgRxBufferSize] = {};
-    KeyReportRoute KeyReports = KeyReportRoute::None;
     TComLvl2Stats Stats;
 };
 
@@ -65,14 +62,10 @@ class TMsgDecoders {
     virtual void RxVolumeReport(const uint8_t* /*params*/) {}
     virtual void RxIdentityReport(const uint8_t* /*params*/) {}
     virtual void RxReadResult(const uint8_t* /*message*/) {}
-    virtual void RxBirchKeyReport(const uint8_t* /*params*/) {}
-    virtual void RxCedarKeyReport(const uint8_t* /*params*/) {}
-    virtual void RxLarchKeyReport(const uint8_t* /*params*/) {}
+    // A key report of the long frames; the decoders know whose keys it reports.
+    virtual void RxKeyReport(const uint8_t* /*params*/) {}
     virtual void RxAspenKeyFrame(const uint8_t* /*message*/) {}
 };
-
-// Chooses the key decoder of the model under test.
-void MsgRouteKeyReports(TStackJig& jig, KeyReportRoute route);
 
 // Queues one length-prefixed message whole. A message that does not fit the free room of the
 // queue is refused whole, counted, and false is returned. Since equal positions mean empty, at

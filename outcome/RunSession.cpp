@@ -2,6 +2,7 @@
 
 #include "decoders/DecoderJig.h"
 #include "decoders/ModelKeys.h"
+#include "decoders/Models.h"
 #include "outcome/LinkCounters.h"
 
 #include <QDateTime>
@@ -13,7 +14,8 @@ QDateTime Now() {
 } // namespace
 
 QString UnitVersionText(int32_t model, int major, int minor) {
-    return QString::asprintf(model == ModelLarch ? "V%d.%02d" : "V%d.%d", major, minor);
+    const TModel* row = ModelOf(model);
+    return QString::asprintf(row ? row->versionFormat : "V%d.%d", major, minor);
 }
 
 TRunSession::TRunSession(TDecoderJig& owner) : jig(owner) {}

@@ -63,5 +63,5 @@ class TRunSession : public RunEvents {
     bool saved = false;
 };
 
-// The version as the panels show it: "V2.03" for the Larch, "V2.3" for the others.
+// The version as the model's row formats it: "V2.03" for the Larch, "V2.3" for the others.
 QString UnitVersionText(int32_t model, int major, int minor);

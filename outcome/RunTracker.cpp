@@ -19,8 +19,8 @@ TRunTracker::TRunTracker(TRun identity, int32_t unitModel, const std::vector<int
     failedByOperator.assign(run.steps.size(), false);
     for (int cell = 0; cell < KeyResultCells; ++cell)
         lastSeen[static_cast<size_t>(cell)] = keyResultsNow[cell];
-    for (const TVisualStepDef& def : VisualStepDefs())
-        if (def.model == model && def.control == RunControl::RunStart) Ask(QString::fromLatin1(def.name));
+    for (const TVisualStepDef& def : VisualStepsOf(model))
+        if (def.control == RunControl::RunStart) Ask(QString::fromLatin1(def.name));
 }
 
 bool TRunTracker::HasResults() const {
@@ -56,16 +56,15 @@ void TRunTracker::KeyResultsChanged(const int32_t* keyResults, const QDateTime& 
                 SetResult(step, StepResult::Untested, {}, now);
         }
         if (value == Pressed)
-            for (const TVisualStepDef& def : VisualStepDefs())
-                if (def.model == model && def.byKey && def.detail == cell) Ask(QString::fromLatin1(def.name));
+            for (const TVisualStepDef& def : VisualStepsOf(model))
+                if (def.byKey && def.detail == cell) Ask(QString::fromLatin1(def.name));
     }
 }
 
 void TRunTracker::ControlWorked(RunControl control, int detail) {
     if (Finished() || control == RunControl::None) return;
-    for (const TVisualStepDef& def : VisualStepDefs())
-        if (def.model == model && !def.byKey && def.control == control && def.detail == detail)
-            Ask(QString::fromLatin1(def.name));
+    for (const TVisualStepDef& def : VisualStepsOf(model))
+        if (!def.byKey && def.control == control && def.detail == detail) Ask(QString::fromLatin1(def.name));
 }
 
 std::vector<int> TRunTracker::PendingQuestions() const {

@@ -1,6 +1,7 @@
 #include "panels/KeyCoverage.h"
 
 #include "data/Dat_unit.h"
+#include "decoders/Models.h"
 
 #include <QPalette>
 
@@ -59,9 +60,9 @@ QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const std::bi
 }
 
 TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& keyShapes,
-                                     const TRunSession& jigRun, int32_t panelModel,
-                                     KeyNameOfCell keyNameOfCell, int left, int top)
-    : QLabel(parent), shapes(keyShapes), run(jigRun), model(panelModel), keyName(keyNameOfCell) {
+                                     const TRunSession& jigRun, int32_t panelModel, int left, int top)
+    : QLabel(parent), shapes(keyShapes), run(jigRun), model(panelModel),
+      keyName(ModelOf(panelModel) ? ModelOf(panelModel)->keyName : nullptr) {
     setObjectName(QStringLiteral("KeyCoverageLabel"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);

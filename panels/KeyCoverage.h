@@ -36,9 +36,9 @@ class TKeyCoverageLabel : public QLabel {
     Q_OBJECT
   public:
     // shapes is the panel's key table and must outlive the label (both belong to the panel), as
-    // must run, its jig's run session; model is the panel's.
+    // must run, its jig's run session; model is the panel's, whose row names its keys.
     TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShape>& shapes, const TRunSession& run,
-                      int32_t model, KeyNameOfCell keyName, int left, int top);
+                      int32_t model, int left, int top);
 
     // Reads the run again; changes the text only when the count changed.
     void Update();

@@ -16,7 +16,7 @@ Qt::WindowFlags TTAspen_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
+TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : TPanelForm(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Test Aspen"));
     setStatusTip(QStringLiteral("Test Aspen Control Head."));
     setFont(PanelFont());
@@ -40,6 +40,5 @@ TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
 
     KeyShapes = ModelKeyShapes(ModelAspen, {Shape3, Shape4, Shape5, Shape9, Shape12, Shape14});
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
-    KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelAspen, AspenKeyName, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelAspen, CoverageLeft, CoverageTop);
 }

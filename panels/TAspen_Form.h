@@ -1,6 +1,7 @@
 #pragma once
 // The Aspen test panel: a drawing of the control head whose keys take the colour of their
 // results, and whose drawn digit lights while push-to-talk is held.
+#include "panels/PanelForm.h"
 #include "panels/TShape.h"
 
 #include <QWidget>
@@ -10,7 +11,7 @@
 class TKeyCoverageLabel;
 struct TJig;
 
-class TTAspen_Form_Main : public QWidget {
+class TTAspen_Form_Main : public TPanelForm {
     Q_OBJECT
   public:
     explicit TTAspen_Form_Main(TJig& owner, QWidget* parent = nullptr);
@@ -37,9 +38,5 @@ class TTAspen_Form_Main : public QWidget {
     TShape* Shape14; // cradle
     TShape* Shape15; // and the decimal point
 
-    // The six keys with their cells, and the eight shapes of the drawn digit.
-    std::vector<TKeyShape> KeyShapes;
-    // How many of them have been seen pressed and released, in the panel's top right corner.
-    TKeyCoverageLabel* KeyCoverage;
     std::vector<TShape*> DigitShapes;
 };

@@ -11,7 +11,7 @@ Qt::WindowFlags TTBirch_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTBirch_Form_Main::TTBirch_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
+TTBirch_Form_Main::TTBirch_Form_Main(TJig& owner, QWidget* parent) : TPanelForm(parent), jig(owner) {
     using K = TShapeType;
     setWindowTitle(QStringLiteral("Test Birch "));
     setStatusTip(QStringLiteral("Test Birch Control Microphone."));
@@ -34,6 +34,5 @@ TTBirch_Form_Main::TTBirch_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
 
     KeyShapes = ModelKeyShapes(ModelBirch, {Shape3, Shape4, Shape5, Shape6, Shape7, Shape8, Shape9, Shape10,
                                             Shape11, Shape12, Shape13});
-    KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelBirch, BirchKeyName, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelBirch, CoverageLeft, CoverageTop);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Birch test panel: a drawing of the control microphone whose keys take the colour of
 // their results.
+#include "panels/PanelForm.h"
 #include "panels/TShape.h"
 
 #include <QWidget>
@@ -10,7 +11,7 @@
 class TKeyCoverageLabel;
 struct TJig;
 
-class TTBirch_Form_Main : public QWidget {
+class TTBirch_Form_Main : public TPanelForm {
     Q_OBJECT
   public:
     explicit TTBirch_Form_Main(TJig& owner, QWidget* parent = nullptr);
@@ -34,9 +35,4 @@ class TTBirch_Form_Main : public QWidget {
     TShape* Shape11;
     TShape* Shape12;
     TShape* Shape13;
-
-    // The eleven keyed shapes with their cells.
-    std::vector<TKeyShape> KeyShapes;
-    // How many of them have been seen pressed and released, in the panel's top right corner.
-    TKeyCoverageLabel* KeyCoverage;
 };

@@ -22,7 +22,7 @@ Qt::WindowFlags TTCedar_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTCedar_Form_Main::TTCedar_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
+TTCedar_Form_Main::TTCedar_Form_Main(TJig& owner, QWidget* parent) : TPanelForm(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Test Cedar"));
     setStatusTip(QStringLiteral("Test Cedar Handset."));
     setFont(PanelFont());
@@ -64,8 +64,7 @@ TTCedar_Form_Main::TTCedar_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
         ModelKeyShapes(ModelCedar, {Shape4,  Shape5,  Shape6,  Shape7,  Shape8,  Shape9,  Shape10, Shape11,
                                     Shape12, Shape13, Shape14, Shape15, Shape16, Shape17, Shape18, Shape19,
                                     Shape20, Shape21, Shape22, Shape23, Shape24, Shape25});
-    KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelCedar, CedarKeyName, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelCedar, CoverageLeft, CoverageTop);
 
     TCedar_Panel = new QFrame(this);
     TCedar_Panel->setGeometry(336, 24, 201, 321);

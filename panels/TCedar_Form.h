@@ -1,6 +1,7 @@
 #pragma once
 // The Cedar test panel: a drawing of the handset whose keys take the colour of their results,
 // with the contrast track bar and the switch of the character-set viewer.
+#include "panels/PanelForm.h"
 #include "panels/TShape.h"
 
 #include <QWidget>
@@ -15,7 +16,7 @@ class QSlider;
 class TKeyCoverageLabel;
 struct TJig;
 
-class TTCedar_Form_Main : public QWidget {
+class TTCedar_Form_Main : public TPanelForm {
     Q_OBJECT
   public:
     explicit TTCedar_Form_Main(TJig& owner, QWidget* parent = nullptr);
@@ -54,14 +55,10 @@ class TTCedar_Form_Main : public QWidget {
 
     QFrame* TCedar_Panel;
     QLabel* TCedar_Lbl_Version;
+    QLabel* VersionLabel() const override { return TCedar_Lbl_Version; }
     QLabel* TCedar_Label_LCDContrast;
     QSlider* TCedar_TrackBar_Contrast;
     QCheckBox* TCedar_CheckBox_CharSet;
-
-    // The 22 shapes coloured from their cells at every key report (all but Shape3).
-    std::vector<TKeyShape> KeyShapes;
-    // How many of them have been seen pressed and released, in the panel's top right corner.
-    TKeyCoverageLabel* KeyCoverage;
 
   public slots:
     void TCedar_TrackBar_ContrastChange();

@@ -36,7 +36,7 @@ Qt::WindowFlags TTLarch_Form_Main::SubWindowFlags() {
     return Qt::SubWindow | Qt::FramelessWindowHint;
 }
 
-TTLarch_Form_Main::TTLarch_Form_Main(TJig& owner, QWidget* parent) : QWidget(parent), jig(owner) {
+TTLarch_Form_Main::TTLarch_Form_Main(TJig& owner, QWidget* parent) : TPanelForm(parent), jig(owner) {
     setWindowTitle(QStringLiteral("Test Larch"));
     setStatusTip(QStringLiteral("Test Larch Control Unit."));
     setFont(PanelFont());
@@ -78,8 +78,7 @@ TTLarch_Form_Main::TTLarch_Form_Main(TJig& owner, QWidget* parent) : QWidget(par
                                             Shape8,  Shape9,  Shape10, Shape11, Shape12, Shape13, Shape14,
                                             Shape15, Shape16, Shape17, Shape18, Shape19, Shape20, Shape21,
                                             Shape22, Shape23, Shape25, Shape28, Shape29, Shape30});
-    KeyCoverage =
-        new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelLarch, LarchKeyName, CoverageLeft, CoverageTop);
+    KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelLarch, CoverageLeft, CoverageTop);
 
     TLarch_Lbl_Volume = MakeLabel(this, QStringLiteral("00"), 77, 96, 12, 13);
 

@@ -2,6 +2,7 @@
 // The Larch test panel: a drawing of the control unit and its microphone whose keys take the
 // colour of their results, with buttons for the unit's LED, backlight, LCD test, contrast,
 // transmit icons and EEPROM.
+#include "panels/PanelForm.h"
 #include "panels/TShape.h"
 
 #include <QWidget>
@@ -20,7 +21,7 @@ class QToolButton;
 class TKeyCoverageLabel;
 struct TJig;
 
-class TTLarch_Form_Main : public QWidget {
+class TTLarch_Form_Main : public TPanelForm {
     Q_OBJECT
   public:
     explicit TTLarch_Form_Main(TJig& owner, QWidget* parent = nullptr);
@@ -74,17 +75,13 @@ class TTLarch_Form_Main : public QWidget {
     QLabel* TLarch_Lbl_Contrast;
     QSlider* TLarch_TrackBar_Contrast;
     QLabel* TLarch_Lbl_Version;
+    QLabel* VersionLabel() const override { return TLarch_Lbl_Version; }
     QPushButton* TLarch_Btn_Write;
     QPushButton* TLarch_Btn_Read;
     QLabel* TLarch_Label_ReadResult;
 
     // The red and green LED buttons: at most one of them down.
     QActionGroup* TLarch_Group_LED;
-
-    // The 27 keyed shapes, repainted from their cells at every key report.
-    std::vector<TKeyShape> KeyShapes;
-    // How many of them have been seen pressed and released, in the panel's top right corner.
-    TKeyCoverageLabel* KeyCoverage;
 
   public slots:
     void TLarch_SpeedBtn_RedLEDClick();

@@ -70,15 +70,15 @@ TEST_F(Decoders, IdentityReportBringsThePanelForwardAndSetsItsButton) {
         uint8_t type;
         std::vector<std::string> calls;
         FrameFormat format;
-        KeyReportRoute keys;
+        int32_t modelAfter;
     };
     const Case cases[] = {
-        {ModelAspen, 3, {"Show 4", "Button 4"}, FrameFormat::Long, KeyReportRoute::Larch},
-        {ModelNone, 2, {"Show 3", "Button 3"}, FrameFormat::Long, KeyReportRoute::Cedar},
-        {ModelNone, 5, {"Show 2", "Button 2"}, FrameFormat::Long, KeyReportRoute::Birch},
-        {ModelNone, 1, {}, FrameFormat::Long, KeyReportRoute::None},
-        {ModelAspen, 1, {"Button 1"}, FrameFormat::Head, KeyReportRoute::None},
-        {ModelLarch, 9, {"Button 4"}, FrameFormat::Long, KeyReportRoute::Larch},
+        {ModelAspen, 3, {"Show 4", "Button 4"}, FrameFormat::Long, ModelLarch},
+        {ModelNone, 2, {"Show 3", "Button 3"}, FrameFormat::Long, ModelCedar},
+        {ModelNone, 5, {"Show 2", "Button 2"}, FrameFormat::Long, ModelBirch},
+        {ModelNone, 1, {}, FrameFormat::Long, ModelNone},
+        {ModelAspen, 1, {"Button 1"}, FrameFormat::Head, ModelAspen},
+        {ModelLarch, 9, {"Button 4"}, FrameFormat::Long, ModelLarch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.modelBefore << " then type " << int(c.type));
@@ -95,7 +95,7 @@ TEST_F(Decoders, IdentityReportBringsThePanelForwardAndSetsItsButton) {
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(repaints, (std::vector<std::string>{"Repaint 1", "Repaint 2", "Repaint 3", "Repaint 4"}));
         EXPECT_EQ(jig.ComLvl00.Format->Format, c.format);
-        EXPECT_EQ(jig.ComLvl2.KeyReports, c.keys);
+        EXPECT_EQ(jig.Dat.SelectedModel, c.modelAfter);
     }
 }
 
@@ -238,21 +238,27 @@ TEST(SelectedModel, ChoosesTheFrameFormatAndTheKeyDecoder) {
     struct Case {
         int32_t model;
         FrameFormat format;
-        KeyReportRoute keys;
+        const char* echoOfKey13; // what the model's key decoder echoes for a press of code 13
     };
-    const Case cases[] = {{ModelAspen, FrameFormat::Head, KeyReportRoute::None},
-                          {ModelBirch, FrameFormat::Long, KeyReportRoute::Birch},
-                          {ModelCedar, FrameFormat::Long, KeyReportRoute::Cedar},
-                          {ModelLarch, FrameFormat::Long, KeyReportRoute::Larch},
-                          {ModelNone, FrameFormat::Long, KeyReportRoute::None},
-                          {7, FrameFormat::Long, KeyReportRoute::None}};
-    TDecoderJig jig;
+    const Case cases[] = {{ModelAspen, FrameFormat::Head, nullptr}, {ModelBirch, FrameFormat::Long, "KEY F1"},
+                          {ModelCedar, FrameFormat::Long, "Key M"}, {ModelLarch, FrameFormat::Long, "Key F1"},
+                          {ModelNone, FrameFormat::Long, nullptr},  {7, FrameFormat::Long, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
+        TDecoderJig jig;
         SetSelectedModel(jig, c.model);
         EXPECT_EQ(jig.Dat.SelectedModel, c.model);
         EXPECT_EQ(jig.ComLvl00.Format->Format, c.format);
-        EXPECT_EQ(jig.ComLvl2.KeyReports, c.keys);
+        const uint8_t press[] = {13, 0};
+        jig.RxDecoders().RxKeyReport(press);
+        EXPECT_EQ(jig.Dat.KeyResults[13], c.echoOfKey13 ? 1 : 0);
+        const Commands sent = TakeCommands(jig);
+        if (!c.echoOfKey13) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(sent.front().find(c.echoOfKey13), std::string::npos) << sent.front();
     }
 }
 } // namespace

@@ -38,7 +38,7 @@ class Recorder : public StationUpcalls, public TMsgDecoders {
     void Beep() override { ++beeps; }
     void RxIdentityReport(const uint8_t* p) override { identity = {p[0], p[1], p[2]}; }
     void RxReadResult(const uint8_t* m) override { readResult.assign(m + 5, m + 5 + m[4]); }
-    void RxLarchKeyReport(const uint8_t* p) override { keys.push_back({p[0], p[1]}); }
+    void RxKeyReport(const uint8_t* p) override { keys.push_back({p[0], p[1]}); }
     void RxAspenKeyFrame(const uint8_t* m) override { headKeys.push_back(m[1]); }
 
     std::string linkText;

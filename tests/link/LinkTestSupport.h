@@ -42,9 +42,7 @@ class LinkUpcalls : public RecordingUpcalls, public TMsgDecoders {
     void RxVolumeReport(const uint8_t* p) override { Record("Volume", p); }
     void RxIdentityReport(const uint8_t* p) override { Record("Identity", p); }
     void RxReadResult(const uint8_t* p) override { Record("ReadResult", p); }
-    void RxBirchKeyReport(const uint8_t* p) override { Record("BirchKey", p); }
-    void RxCedarKeyReport(const uint8_t* p) override { Record("CedarKey", p); }
-    void RxLarchKeyReport(const uint8_t* p) override { Record("LarchKey", p); }
+    void RxKeyReport(const uint8_t* p) override { Record("Key", p); }
     void RxAspenKeyFrame(const uint8_t* p) override { Record("AspenKey", p); }
 
   private:

@@ -221,7 +221,7 @@ TEST_F(LinkTransfer, KeyReportReachesTheDecoderWhichAnswersInTheSameStep) {
     };
     link.FeedMessage("04 01 01 00 00 C1 00 00 00 02 05 00");
     ASSERT_EQ(link.calls.decoderCalls.size(), 1u);
-    EXPECT_EQ(link.calls.decoderCalls[0].name, "LarchKey");
+    EXPECT_EQ(link.calls.decoderCalls[0].name, "Key");
     EXPECT_EQ(link.calls.decoderCalls[0].offset, 11);
     EXPECT_EQ(HexString(link.calls.decoderCalls[0].bytes), "05 00");
     EXPECT_EQ(frameLengthInsideDecoder, 0); // handled before the call upward

@@ -93,16 +93,15 @@ struct RouteCase {
     const char* bytes;
 };
 
-TEST_F(MessageLayer, DispatchRoutesByTypeCodeAndModel) {
+TEST_F(MessageLayer, DispatchRoutesByTypeCode) {
     const RouteCase cases[] = {
         {ModelLarch, "00 3B 00 00 00 01 80", "Volume", 11, "80"},
         {ModelNone, "00 B5 00 00 00 03 03 02 05", "Identity", 11, "03 02 05"},
         {ModelLarch, "00 B8 00 20 00 02 4F 4B", "ReadResult", 6, "B8 00 20 00 02 4F 4B"},
-        {ModelBirch, "00 C1 00 00 00 02 05 00", "BirchKey", 11, "05 00"},
-        {ModelCedar, "00 C1 00 00 00 02 06 01", "CedarKey", 11, "06 01"},
-        {ModelLarch, "00 C1 00 00 00 02 07 00", "LarchKey", 11, "07 00"},
-        {ModelAspen, "00 C1 00 00 00 02 05 00", nullptr, 0, ""},
-        {ModelNone, "00 C1 00 00 00 02 05 00", nullptr, 0, ""},
+        // Key reports go to the decoders whatever the model: they know whose keys they are.
+        {ModelBirch, "00 C1 00 00 00 02 05 00", "Key", 11, "05 00"},
+        {ModelLarch, "00 C1 00 00 00 02 07 00", "Key", 11, "07 00"},
+        {ModelNone, "00 C1 00 00 00 02 06 01", "Key", 11, "06 01"},
         {ModelLarch, "00 3C 00 00 00 01 80", nullptr, 0, ""},
         // Too short to hold a type code: the stale 193 left at byte 6 must not be routed.
         {ModelLarch, "00", nullptr, 0, ""},

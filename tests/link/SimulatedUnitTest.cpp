@@ -71,11 +71,11 @@ class SimulatedUnit : public ::testing::Test {
 TEST_F(SimulatedUnit, KeyPressReachesTheDecoderAndItsAnswerTheUnitsDisplay) {
     BringUp();
     link.calls.onDecoder = [this](const DecoderCall& call) {
-        if (call.name == "LarchKey") TxDisplayText(jig, 1, 1, 102, "Key 5");
+        if (call.name == "Key") TxDisplayText(jig, 1, 1, 102, "Key 5");
     };
     link.unit.Command("press 5");
     ASSERT_EQ(link.calls.decoderCalls.size(), 1u);
-    EXPECT_EQ(link.calls.decoderCalls[0].name, "LarchKey");
+    EXPECT_EQ(link.calls.decoderCalls[0].name, "Key");
     EXPECT_EQ(HexString(link.calls.decoderCalls[0].bytes), "05 00");
     EXPECT_EQ(link.unit.Received(), Frames{"00 A9 01 01 00 06 66 4B 65 79 20 35 00"});
     EXPECT_EQ(link.unit.Unit().Row(1), " Key 5");

@@ -108,15 +108,14 @@ class WatchedDecoders : public TMsgDecoders {
     void RxVolumeReport(const uint8_t* params) override { decoders.RxVolumeReport(params); }
     void RxIdentityReport(const uint8_t* params) override { decoders.RxIdentityReport(params); }
     void RxReadResult(const uint8_t* message) override { decoders.RxReadResult(message); }
-    void RxBirchKeyReport(const uint8_t* params) override {
+    // The soak's unit is a Birch: every key report is the Birch's.
+    void RxKeyReport(const uint8_t* params) override {
         if (birchReportSeen) birchReportSeen(params);
         const int usedBefore = MsgQueueUsed(jig);
         if (trail) trail->ReachedStation(params[0], params[1] != 0 ? 1 : 0);
-        decoders.RxBirchKeyReport(params);
+        decoders.RxKeyReport(params);
         if (trail) trail->Queued(MsgQueueUsed(jig) > usedBefore);
     }
-    void RxCedarKeyReport(const uint8_t* params) override { decoders.RxCedarKeyReport(params); }
-    void RxLarchKeyReport(const uint8_t* params) override { decoders.RxLarchKeyReport(params); }
     void RxAspenKeyFrame(const uint8_t* message) override { decoders.RxAspenKeyFrame(message); }
 
     std::function<void(const uint8_t*)> birchReportSeen;
