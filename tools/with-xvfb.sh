@@ -25,20 +25,28 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 143" TERM INT
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+# -noreset: by default the server resets whenever its last client goes, and a client that connects
+# while it does (the next station as the previous one is stopped, or one starting as an xdotool
+# call ends) is dropped with "could not connect to display"; under load that window is wide.
+# The display number comes through a pipe that is read until Xvfb writes it, once it is ready
+# for clients, or exits: no polling, no limit that a busy machine can overrun.
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 xvfb=$!
-for ((tries = 0; tries < 200; tries++)); do
-    [[ -s $dir/display ]] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.05
-done
-if [[ ! -s $dir/display ]]; then
+display=
+read -r display <"$dir/display" || true
+if [[ ! $display =~ ^[0-9]+$ ]]; then
     echo "with-xvfb: Xvfb did not start:" >&2
     cat "$dir/log" >&2
     exit 1
 fi
-export DISPLAY=:$(head -n 1 "$dir/display")
+export DISPLAY=:$display
 unset WAYLAND_DISPLAY
 status=0
 "$@" || status=$?
+if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "with-xvfb: the X server on $DISPLAY stopped before the command ended:" >&2
+    cat "$dir/log" >&2
+    ((status != 0)) || status=1
+fi
 exit "$status"
