@@ -1,5 +1,7 @@
 #include "outcome/RunSession.h"
 
+#include "comms/COM_LVL00.h"
+#include "comms/Com_lvl1.h"
 #include "decoders/DecoderJig.h"
 #include "decoders/ModelKeys.h"
 #include "decoders/Models.h"
@@ -82,7 +84,11 @@ void TRunSession::KeyResultsChanged() {
 
 void TRunSession::ControlWorked(RunControl control, int detail) {
     if (!tracker || saved) return;
-    tracker->ControlWorked(control, detail);
+    const bool linkUp = jig.ComLvl1.LinkState == LinkEstablished && SerialPortIsOpen(jig);
+    tracker->ControlWorked(control, detail, linkUp);
+    if (!linkUp && notice)
+        notice(QStringLiteral(
+            "The link to the unit is down: the command did not reach it, and nothing is asked."));
     Changed();
 }
 

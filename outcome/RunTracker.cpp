@@ -2,6 +2,8 @@
 
 #include "data/Dat_unit.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int32_t Pressed = 1;
 constexpr int32_t Released = 2;
@@ -15,7 +17,7 @@ TRunTracker::TRunTracker(TRun identity, int32_t unitModel, const std::vector<int
     run.model = ModelName(model);
     run.started = now;
     run.steps = StepsForModel(model, keyCells);
-    asked.assign(run.steps.size(), false);
+    asked.assign(run.steps.size(), 0);
     failedByOperator.assign(run.steps.size(), false);
     for (int cell = 0; cell < KeyResultCells; ++cell)
         lastSeen[static_cast<size_t>(cell)] = keyResultsNow[cell];
@@ -37,7 +39,10 @@ void TRunTracker::SetResult(TRunStep& step, StepResult result, const QString& de
 
 void TRunTracker::Ask(const QString& name) {
     for (size_t i = 0; i < run.steps.size(); ++i)
-        if (run.steps[i].name == name) asked[i] = true;
+        if (run.steps[i].name == name && asked[i] == 0) {
+            asked[i] = ++asks;
+            if (run.steps[i].detail == QLatin1String(NotSentDetail)) run.steps[i].detail.clear();
+        }
 }
 
 void TRunTracker::KeyResultsChanged(const int32_t* keyResults, const QDateTime& now) {
@@ -61,16 +66,26 @@ void TRunTracker::KeyResultsChanged(const int32_t* keyResults, const QDateTime& 
     }
 }
 
-void TRunTracker::ControlWorked(RunControl control, int detail) {
+void TRunTracker::ControlWorked(RunControl control, int detail, bool linkUp) {
     if (Finished() || control == RunControl::None) return;
-    for (const TVisualStepDef& def : VisualStepsOf(model))
-        if (!def.byKey && def.control == control && def.detail == detail) Ask(QString::fromLatin1(def.name));
+    for (const TVisualStepDef& def : VisualStepsOf(model)) {
+        if (def.byKey || def.control != control || def.detail != detail) continue;
+        const QString name = QString::fromLatin1(def.name);
+        if (linkUp) {
+            Ask(name);
+            continue;
+        }
+        if (TRunStep* step = FindStep(run, name); step && step->result == StepResult::Untested)
+            step->detail = QString::fromLatin1(NotSentDetail);
+    }
 }
 
 std::vector<int> TRunTracker::PendingQuestions() const {
     std::vector<int> pending;
     for (size_t i = 0; i < run.steps.size(); ++i)
-        if (asked[i]) pending.push_back(static_cast<int>(i));
+        if (asked[i] != 0) pending.push_back(static_cast<int>(i));
+    std::sort(pending.begin(), pending.end(),
+              [this](int a, int b) { return asked[static_cast<size_t>(a)] < asked[static_cast<size_t>(b)]; });
     return pending;
 }
 
@@ -78,7 +93,7 @@ void TRunTracker::Answer(int step, bool yes, const QDateTime& now) {
     if (Finished() || step < 0 || step >= static_cast<int>(run.steps.size())) return;
     const auto i = static_cast<size_t>(step);
     if (run.steps[i].kind != StepKind::Visual) return;
-    asked[i] = false;
+    asked[i] = 0;
     failedByOperator[i] = false;
     SetResult(run.steps[i], yes ? StepResult::Passed : StepResult::Failed,
               yes ? QString() : QStringLiteral("operator answered no"), now);
@@ -87,7 +102,7 @@ void TRunTracker::Answer(int step, bool yes, const QDateTime& now) {
 void TRunTracker::MarkFailed(int step, const QString& reason, const QDateTime& now) {
     if (Finished() || step < 0 || step >= static_cast<int>(run.steps.size())) return;
     const auto i = static_cast<size_t>(step);
-    asked[i] = false;
+    asked[i] = 0;
     failedByOperator[i] = true;
     const QString why = reason.trimmed();
     SetResult(run.steps[i], StepResult::Failed,

@@ -9,6 +9,9 @@
 #include <array>
 #include <optional>
 
+// The detail of a visual step whose control was worked while the link was down.
+constexpr const char* NotSentDetail = "not sent: link down";
+
 class TRunTracker {
   public:
     // A new run of model whose panel has keys in keyCells. keyResultsNow is the key table as
@@ -28,9 +31,11 @@ class TRunTracker {
     // unless the operator failed it. A unit key that asks a question asks it when pressed.
     void KeyResultsChanged(const int32_t* keyResults, const QDateTime& now);
 
-    // The operator worked a control of the panel; asks its question (again, if answered).
-    void ControlWorked(RunControl control, int detail = 0);
-    // Visual steps asked and not yet answered, in step order (indices into Run().steps).
+    // The operator worked a control of the panel; asks its question (again, if answered). With
+    // the link down the unit did not get the command: nothing is asked, and the step says so.
+    void ControlWorked(RunControl control, int detail = 0, bool linkUp = true);
+    // Visual steps asked and not yet answered, in the order they were asked (indices into
+    // Run().steps); asking an open question again keeps its place.
     std::vector<int> PendingQuestions() const;
     void Answer(int step, bool yes, const QDateTime& now);
 
@@ -54,7 +59,8 @@ class TRunTracker {
     TRun run;
     int32_t model;
     std::array<int32_t, KeyResultCells> lastSeen{};
-    std::vector<bool> asked;
+    std::vector<uint32_t> asked; // when each was asked (a count), 0 while it is not
+    uint32_t asks = 0;
     std::vector<bool> failedByOperator;
     std::vector<TRunCounter> countersAtStart;
     std::optional<QString> written;

@@ -115,8 +115,10 @@ TEST(RunQuestions, AskedByTheirControlAndAnswered) {
     larch.ControlWorked(RunControl::CharSet); // a Cedar control: no Larch question
     larch.ControlWorked(RunControl::LcdTest, 1);
     larch.ControlWorked(RunControl::RedLed);
+    larch.ControlWorked(RunControl::LcdTest, 1); // asked again while open: keeps its place
+    // In the order asked: the newest last.
     ASSERT_EQ(larch.PendingQuestions(),
-              (std::vector<int>{StepIndex(larch, "Red LED"), StepIndex(larch, "LCD pattern 2")}));
+              (std::vector<int>{StepIndex(larch, "LCD pattern 2"), StepIndex(larch, "Red LED")}));
     larch.Answer(StepIndex(larch, "Red LED"), true, T0);
     larch.Answer(StepIndex(larch, "LCD pattern 2"), false, T0);
     EXPECT_TRUE(larch.PendingQuestions().empty());
@@ -135,6 +137,16 @@ TEST(RunQuestions, AskedByTheirControlAndAnswered) {
     EXPECT_EQ(birch.PendingQuestions(), std::vector<int>{StepIndex(birch, "Backlight (F1)")});
     TRunTracker cedar = Start(ModelCedar, {});
     EXPECT_EQ(cedar.PendingQuestions(), std::vector<int>{StepIndex(cedar, "ON/OFF key")});
+
+    // With the link down the unit never got the command: nothing is asked, the step says so,
+    // and the same control with the link up asks as usual.
+    TRunTracker down = Start(ModelLarch, {});
+    down.ControlWorked(RunControl::RedLed, 0, false);
+    EXPECT_TRUE(down.PendingQuestions().empty());
+    EXPECT_EQ(FindStep(down.Run(), QStringLiteral("Red LED"))->detail, NotSentDetail);
+    down.ControlWorked(RunControl::RedLed, 0, true);
+    EXPECT_EQ(down.PendingQuestions(), std::vector<int>{StepIndex(down, "Red LED")});
+    EXPECT_EQ(FindStep(down.Run(), QStringLiteral("Red LED"))->detail, "");
 }
 
 TEST(RunEeprom, PassesOnlyWhenTheReadBackEqualsWhatWasWritten) {
