@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/ModelPanels.h"
 #include "app/StationJig.h"
+#include "outcome/RunSession.h"
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 #include "panels/TAspen_Form.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+constexpr int FailedOutlineWidth = 3;
+constexpr int StillToPressOutlineWidth = 2;
+
 void ShowCaption(QLabel* label, std::string_view text) {
     if (label) SetCaption(label, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
@@ -30,7 +34,41 @@ void TFormsPanelView::RepaintKeys(int32_t model) {
 
 void TFormsPanelView::KeyCoverageChanged() {
     for (const TModelPanel& row : ModelPanels())
-        if (const TPanelForm* panel = row.form(jig)) panel->KeyCoverage->Update();
+        if (const TPanelForm* panel = row.form(jig)) {
+            panel->KeyCoverage->Update();
+            OutlineKeys(*panel, row.model);
+        }
+}
+
+// The keys' outlines on the drawing of the run's model: a key the operator failed in red, and
+// while the run is open the last few keys still to press (those the coverage label names) in
+// blue; every other outline as drawn. The keys' fill colours stay those of the key table.
+void TFormsPanelView::OutlineKeys(const TPanelForm& panel, int32_t model) {
+    const TRunTracker* current = jig.Run.Current();
+    const TRun* run = current && current->Model() == model ? &current->Run() : nullptr;
+    const std::bitset<KeyResultCells> working = CellsSeenWorking(run);
+    std::bitset<KeyResultCells> failed;
+    if (run)
+        for (const TRunStep& step : run->steps)
+            if (step.kind == StepKind::Key && step.result == StepResult::Failed && step.cell >= 0 &&
+                step.cell < KeyResultCells)
+                failed.set(static_cast<size_t>(step.cell));
+    const int left = KeyCount(panel.KeyShapes) - KeysSeenWorking(panel.KeyShapes, working);
+    const bool showLeft = run && !jig.Run.IsSaved() && left > 0 && left <= KeysNamedWhenLeft;
+    for (const TKeyShape& key : panel.KeyShapes) {
+        const auto cell = static_cast<size_t>(key.cell);
+        const bool inTable = key.cell >= 0 && key.cell < KeyResultCells;
+        if (inTable && failed.test(cell)) {
+            key.shape->setPenColor(clRed);
+            key.shape->setPenWidth(FailedOutlineWidth);
+        } else if (inTable && showLeft && !working.test(cell)) {
+            key.shape->setPenColor(clBlue);
+            key.shape->setPenWidth(StillToPressOutlineWidth);
+        } else {
+            key.shape->setPenColor(clBlack);
+            key.shape->setPenWidth(1);
+        }
+    }
 }
 
 void TFormsPanelView::PaintLarchLed(TColor colour) {

@@ -1,8 +1,11 @@
 #pragma once
-// The panel view over one jig's forms: its four panels and its main window's model buttons. A
-// panel that does not exist yet (the Aspen's before its first click) is left alone.
+// The panel view over one jig's forms: its panels and its main window's model buttons. A panel
+// that does not exist yet (the Aspen's before its first click) is left alone.
 #include "decoders/PanelView.h"
 
+#include <cstdint>
+
+class TPanelForm;
 class TStationJig;
 
 class TFormsPanelView : public PanelView {
@@ -22,5 +25,7 @@ class TFormsPanelView : public PanelView {
     void SetModelButtonDown(int32_t model) override;
 
   private:
+    void OutlineKeys(const TPanelForm& panel, int32_t model);
+
     TStationJig& jig;
 };

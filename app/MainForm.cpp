@@ -3,6 +3,7 @@
 #include "app/ABO_Form.h"
 #include "app/HelpWindow.h"
 #include "app/ModelPanels.h"
+#include "app/NextUnit.h"
 #include "app/RecordsDialog.h"
 #include "app/RunPanel.h"
 #include "app/SET_Form.h"
@@ -210,6 +211,9 @@ void TMF_Form_MainForm::BuildMenu() {
     SaveTestRecord1 = File1->addAction(QStringLiteral("Save &Test Record..."));
     SaveTestRecord1->setStatusTip(
         QStringLiteral("Save the record of this unit's test to the record folder."));
+    SaveTestRecord1->setShortcut(QKeySequence::Save);
+    NextUnit1 = File1->addAction(QStringLiteral("&Next Unit"));
+    NextUnit1->setStatusTip(QStringLiteral("Begin the run of the next unit of this model."));
     Records1 = File1->addAction(QStringLiteral("&Records..."));
     Records1->setStatusTip(
         QStringLiteral("Where the test records go: folder, database and the line's server."));
@@ -227,6 +231,7 @@ void TMF_Form_MainForm::BuildMenu() {
     About1 = Help1->addAction(QStringLiteral("&About"));
 
     ConnectHandler(SaveTestRecord1, &QAction::triggered, this, &TMF_Form_MainForm::SaveTestRecord1Click);
+    ConnectHandler(NextUnit1, &QAction::triggered, this, &TMF_Form_MainForm::NextUnit1Click);
     ConnectHandler(Records1, &QAction::triggered, this, &TMF_Form_MainForm::Records1Click);
     ConnectHandler(Exit1, &QAction::triggered, this, &TMF_Form_MainForm::Exit1Click);
     ConnectHandler(Setup1, &QAction::triggered, this, &TMF_Form_MainForm::Setup1Click);
@@ -261,7 +266,14 @@ void TMF_Form_MainForm::FormCreate() {
         jig.PanelViewOfForms.KeyCoverageChanged();
     };
     jig.Run.notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
+    RunPanel->save = [this] { SaveTestRecord1Click(); };
+    RunPanel->nextUnit = [this](const QString& serial) { StartNextUnit(jig, this, serial); };
+    RunPanel->savedLine = [this] { return SavedRunLine(jig); };
     RunPanel->Refresh();
+}
+
+void TMF_Form_MainForm::NextUnit1Click() {
+    StartNextUnit(jig, this);
 }
 
 void LoadStationSettings(TStationJig& jig) {

@@ -50,6 +50,7 @@ class TMF_Form_MainForm : public QMainWindow {
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction* SaveTestRecord1;
+    QAction* NextUnit1;
     QAction* Records1;
     QAction* Exit1;
     QMenu* Options1;
@@ -90,6 +91,7 @@ class TMF_Form_MainForm : public QMainWindow {
     void MF_SpeedButton_ClearClick();
     // A model button: the model's panel, made on first use, to the front and its run begun.
     void ModelButtonClick(int32_t model);
+    void NextUnit1Click();
     void MF_SpeedBtn_AspenClick();
     void MF_SpeedBtn_BirchClick();
     void MF_SpeedBtn_CedarClick();

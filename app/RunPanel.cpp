@@ -5,15 +5,31 @@
 #include "platform/VelmarApplication.h"
 #include "records/StationRecords.h"
 
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-constexpr int VerdictPixels = 26;
+// Twice the height the verdict had in the first layout (26 px letters), and a box to match.
+constexpr int VerdictPixels = 56;
+constexpr int VerdictBoxHeight = 70;
+// Names listed under the verdict before "and N more".
+constexpr int NamesUnderVerdict = 5;
+constexpr int SavedLineRefreshMs = 2000;
+constexpr int QuestionButtonHeight = 20;
+const QKeySequence AnswerYesKey(Qt::Key_F7);
+const QKeySequence AnswerNoKey(Qt::Key_F8);
 
 QLabel* WrappedLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -21,15 +37,28 @@ QLabel* WrappedLabel(QWidget* parent, const QString& text) {
     label->setWordWrap(true);
     return label;
 }
+
+// "Red LED (operator answered no), Key F3 and 2 more".
+QString NamesOf(const std::vector<const TRunStep*>& steps, bool withDetail) {
+    QStringList names;
+    for (size_t i = 0; i < steps.size() && i < NamesUnderVerdict; ++i) {
+        const TRunStep& step = *steps[i];
+        names << (withDetail && !step.detail.isEmpty() ? step.name + QStringLiteral(" (") + step.detail + ')'
+                                                       : step.name);
+    }
+    QString text = names.join(QStringLiteral(", "));
+    if (steps.size() > NamesUnderVerdict)
+        text += QStringLiteral(" and %1 more").arg(steps.size() - NamesUnderVerdict);
+    return text;
+}
 } // namespace
 
 QString VerdictStyle(const QString& verdict) {
     const char* background = verdict == QLatin1String("PASS")   ? "#1e8c2e"
                              : verdict == QLatin1String("FAIL") ? "#c81e1e"
                                                                 : "#8c8c8c";
-    return QStringLiteral("QLabel { color: white; background: %1; font-weight: bold; font-size: %2px; }")
-        .arg(QString::fromLatin1(background))
-        .arg(VerdictPixels);
+    return QStringLiteral("QLabel { color: white; background: %1; font-weight: bold; }")
+        .arg(QString::fromLatin1(background));
 }
 
 TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) {
@@ -37,13 +66,32 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(4);
+    layout->setSpacing(3);
 
     Verdict = new QLabel(this);
     Verdict->setObjectName(QStringLiteral("RunVerdict"));
     Verdict->setAlignment(Qt::AlignCenter);
-    Verdict->setMinimumHeight(44);
+    Verdict->setFixedHeight(VerdictBoxHeight);
     layout->addWidget(Verdict);
+    StepsToSee = WrappedLabel(this, QString());
+    StepsToSee->setObjectName(QStringLiteral("RunStepsToSee"));
+    layout->addWidget(StepsToSee);
+
+    auto* commands = new QHBoxLayout();
+    Save = new QPushButton(QStringLiteral("Save (Ctrl+S)"), this);
+    Save->setObjectName(QStringLiteral("RunSave"));
+    Save->setStatusTip(QStringLiteral("Save the record of this unit's test."));
+    Save->setFocusPolicy(Qt::NoFocus);
+    NextUnit = new QPushButton(QStringLiteral("Next Unit"), this);
+    NextUnit->setObjectName(QStringLiteral("RunNextUnit"));
+    NextUnit->setStatusTip(QStringLiteral("Begin the run of the next unit of this model."));
+    NextUnit->setFocusPolicy(Qt::NoFocus);
+    commands->addWidget(Save);
+    commands->addWidget(NextUnit);
+    layout->addLayout(commands);
+    SavedLine = WrappedLabel(this, QString());
+    SavedLine->setObjectName(QStringLiteral("RunSavedLine"));
+    layout->addWidget(SavedLine);
     Progress = WrappedLabel(this, QString());
     Progress->setObjectName(QStringLiteral("RunProgress"));
     layout->addWidget(Progress);
@@ -61,8 +109,9 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     layout->addWidget(Unit);
 
     Questions = new QLabel(QStringLiteral("Questions:"), this);
+    Questions->setWordWrap(true);
     layout->addWidget(Questions);
-    auto* scroll = new QScrollArea(this);
+    scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // Answering a question leaves the focus where it was, on the serial number for the scanner.
@@ -80,15 +129,45 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     FailStep->setStatusTip(QStringLiteral("Mark a step of this run failed, with the reason."));
     layout->addWidget(FailStep);
 
+    answeredTimer = new QTimer(this);
+    answeredTimer->setSingleShot(true);
+    answeredTimer->setInterval(AnsweredRowMs);
+    connect(answeredTimer, &QTimer::timeout, this, [this] {
+        justAnswered.clear();
+        RebuildQuestions();
+    });
+    savedLineTimer = new QTimer(this);
+    savedLineTimer->setInterval(SavedLineRefreshMs);
+    connect(savedLineTimer, &QTimer::timeout, this, [this] { ShowSavedLine(); });
+
+    auto* yesKey = new QShortcut(AnswerYesKey, this);
+    yesKey->setContext(Qt::WindowShortcut);
+    connect(yesKey, &QShortcut::activated, this,
+            [this] { RunReportingExceptions([&] { AnswerFirst(true); }); });
+    auto* noKey = new QShortcut(AnswerNoKey, this);
+    noKey->setContext(Qt::WindowShortcut);
+    connect(noKey, &QShortcut::activated, this,
+            [this] { RunReportingExceptions([&] { AnswerFirst(false); }); });
+
     connect(SerialNumber, &QLineEdit::textEdited, this, [this] { SerialNumberEdited(); });
     connect(SerialNumber, &QLineEdit::returnPressed, this, [this] {
         RunReportingExceptions([&] {
-            jig.Run.SetSerialNumber(SerialNumber->text());
+            if (!jig.Run.IsSaved()) jig.Run.SetSerialNumber(SerialNumber->text());
             SerialNumber->selectAll();
         });
     });
     connect(FailStep, &QPushButton::clicked, this,
             [this] { RunReportingExceptions([&] { FailStepClick(); }); });
+    connect(Save, &QPushButton::clicked, this, [this] {
+        RunReportingExceptions([&] {
+            if (save) save();
+        });
+    });
+    connect(NextUnit, &QPushButton::clicked, this, [this] {
+        RunReportingExceptions([&] {
+            if (nextUnit) nextUnit(QString());
+        });
+    });
     Refresh();
 }
 
@@ -97,22 +176,60 @@ bool TRunPanel::SerialNumberValid() const {
 }
 
 void TRunPanel::SerialNumberEdited() {
+    // A serial number scanned after the run was saved is the next unit's.
+    if (jig.Run.IsSaved()) {
+        const QString serial = SerialNumber->text();
+        if (nextUnit) nextUnit(serial);
+        return;
+    }
     jig.Run.SetSerialNumber(SerialNumber->text());
+}
+
+void TRunPanel::ShowVerdict(const QString& verdict) {
+    // Style sheets are set only when they change: setting one polishes the widget again, and
+    // this runs at every key report.
+    if (Verdict->text() == verdict) return;
+    Verdict->setText(verdict);
+    Verdict->setStyleSheet(VerdictStyle(verdict));
+    // As high as the box allows; a word too wide for the column is drawn narrower, not smaller.
+    QFont font = Verdict->font();
+    font.setBold(true);
+    font.setPixelSize(VerdictPixels);
+    font.setStretch(QFont::Unstretched);
+    const int room = Verdict->width() > 0 ? Verdict->width() - 8 : 200;
+    const int wide = QFontMetrics(font).horizontalAdvance(verdict);
+    if (wide > room) font.setStretch(std::max(50, room * 100 / wide));
+    Verdict->setFont(font);
+}
+
+void TRunPanel::ShowSaved() {
+    ShowSavedLine();
+}
+
+void TRunPanel::ShowSavedLine() {
+    const QString text = jig.Run.IsSaved() && savedLine ? savedLine() : QString();
+    if (SavedLine->text() != text) SavedLine->setText(text);
+    SavedLine->setVisible(!text.isEmpty());
+    const bool waiting = text.contains(QStringLiteral("waiting"));
+    if (waiting && !savedLineTimer->isActive()) savedLineTimer->start();
+    if (!waiting) savedLineTimer->stop();
 }
 
 void TRunPanel::Refresh() {
     const TRunTracker* run = jig.Run.Current();
     const QString verdict =
         run ? QString::fromLatin1(VerdictName(run->CurrentVerdict())) : QStringLiteral("NO RUN");
-    // Style sheets are set only when they change: setting one polishes the widget again, and
-    // this runs at every key report.
-    if (Verdict->text() != verdict) {
-        Verdict->setText(verdict);
-        Verdict->setStyleSheet(VerdictStyle(verdict));
-    }
-    SerialNumber->setEnabled(run && !jig.Run.IsSaved());
-    FailStep->setEnabled(run && !jig.Run.IsSaved());
+    ShowVerdict(verdict);
+    const bool open = run && !jig.Run.IsSaved();
+    SerialNumber->setEnabled(run != nullptr);
+    FailStep->setEnabled(open);
+    Save->setEnabled(run != nullptr);
+    NextUnit->setEnabled(run != nullptr);
     if (!run) {
+        StepsToSee->clear();
+        StepsToSee->hide();
+        SavedLine->clear();
+        SavedLine->hide();
         Progress->setText(QStringLiteral("Connect a unit, or choose its model."));
         Unit->clear();
         if (!SerialNumber->text().isEmpty()) SerialNumber->clear();
@@ -121,24 +238,40 @@ void TRunPanel::Refresh() {
     }
     const TRun& r = run->Run();
     int passed = 0;
-    int failed = 0;
+    std::vector<const TRunStep*> failed, untested;
     for (const TRunStep& step : r.steps) {
         passed += step.result == StepResult::Passed;
-        failed += step.result == StepResult::Failed;
+        if (step.result == StepResult::Failed) failed.push_back(&step);
+        if (step.result == StepResult::Untested) untested.push_back(&step);
     }
+    QString toSee;
+    if (!failed.empty())
+        toSee = QStringLiteral("Failed: ") + NamesOf(failed, true);
+    else if (run->CurrentVerdict() == Verdict::Incomplete)
+        toSee = QStringLiteral("Untested: ") + NamesOf(untested, false);
+    if (StepsToSee->text() != toSee) StepsToSee->setText(toSee);
+    StepsToSee->setVisible(!toSee.isEmpty());
     QString progress = QStringLiteral("Steps passed %1 of %2").arg(passed).arg(r.steps.size());
-    if (failed > 0) progress += QStringLiteral(", %1 failed").arg(failed);
-    if (jig.Run.IsSaved()) progress += QStringLiteral(" (saved)");
+    if (!failed.empty()) progress += QStringLiteral(", %1 failed").arg(failed.size());
     Progress->setText(progress);
-    Unit->setText(QStringLiteral("%1 %2\nOperator: %3\nStation: %4")
+    Unit->setText(QStringLiteral("%1 %2, %3\nStation: %4")
                       .arg(r.model,
                            r.unitVersion.isEmpty() ? QStringLiteral("(chosen by hand)") : r.unitVersion,
                            r.operatorName, r.station));
-    if (SerialNumber->text().trimmed() != r.serialNumber) SerialNumber->setText(r.serialNumber);
     if (r.id != shownRun) {
         shownRun = r.id;
-        if (SerialNumber->isEnabled()) SerialNumber->setFocus();
+        justAnswered.clear();
+        SerialNumber->setFocus();
     }
+    if (!jig.Run.IsSaved() && SerialNumber->text().trimmed() != r.serialNumber)
+        SerialNumber->setText(r.serialNumber);
+    // Saved: the next serial number scanned replaces this one and begins the next unit.
+    if (jig.Run.IsSaved() && !shownSaved) {
+        SerialNumber->selectAll();
+        SerialNumber->setFocus();
+    }
+    shownSaved = jig.Run.IsSaved();
+    ShowSavedLine();
     const QString serialStyle = SerialNumberValid() || SerialNumber->text().isEmpty()
                                     ? QString()
                                     : QStringLiteral("QLineEdit { background: #ffd0d0; }");
@@ -146,43 +279,105 @@ void TRunPanel::Refresh() {
     RebuildQuestions();
 }
 
+void TRunPanel::Answered(int step, bool yes) {
+    justAnswered[step] = yes;
+    answeredTimer->start();
+    jig.Run.Answer(step, yes);
+}
+
+void TRunPanel::AnswerFirst(bool yes) {
+    for (const TQuestionRow& row : rows)
+        if (!row.answered) {
+            Answered(row.step, yes);
+            return;
+        }
+}
+
 void TRunPanel::RebuildQuestions() {
     const TRunTracker* run = jig.Run.Current();
     std::vector<int> pending;
     if (run && !jig.Run.IsSaved()) pending = run->PendingQuestions();
-    Questions->setText(pending.empty() ? QStringLiteral("No question open.")
-                                       : QStringLiteral("Questions (%1):").arg(pending.size()));
-    if (pending == shownQuestions) return;
-    shownQuestions = pending;
-    // A row may be going because its own button was clicked: it goes once the click is over.
-    for (const TQuestionRow& row : rows) {
-        QWidget* box = row.yes->parentWidget();
-        box->hide();
-        box->deleteLater();
+    // The rows shown keep their places while they are open or were answered a moment ago; new
+    // questions come below them in the order asked.
+    std::vector<int> shown;
+    for (int step : shownQuestions)
+        if (justAnswered.count(step) || std::find(pending.begin(), pending.end(), step) != pending.end())
+            shown.push_back(step);
+    for (int step : pending)
+        if (std::find(shown.begin(), shown.end(), step) == shown.end()) shown.push_back(step);
+    if (!run || jig.Run.IsSaved()) shown.clear();
+
+    std::vector<bool> answered;
+    for (int step : shown)
+        answered.push_back(justAnswered.count(step) &&
+                           std::find(pending.begin(), pending.end(), step) == pending.end());
+    bool same = shown == shownQuestions && answered.size() == rows.size();
+    for (size_t i = 0; same && i < rows.size(); ++i)
+        same = rows[i].answered == answered[i];
+    if (!same) {
+        shownQuestions = shown;
+        // A row may be going because its own button was clicked: it goes once the click is over.
+        for (const TQuestionRow& row : rows) {
+            QWidget* box = row.yes->parentWidget();
+            box->hide();
+            box->deleteLater();
+        }
+        rows.clear();
+        bool first = true;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const int step = shown[i];
+            const TRunStep& s = run->Run().steps[static_cast<size_t>(step)];
+            auto* box = new QFrame(questionBox);
+            box->setFrameShape(QFrame::Box);
+            auto* boxLayout = new QVBoxLayout(box);
+            boxLayout->setContentsMargins(3, 1, 3, 1);
+            boxLayout->setSpacing(1);
+            auto* buttons = new QHBoxLayout();
+            const bool isFirst = first && !answered[i];
+            auto* yes = new QPushButton(isFirst ? QStringLiteral("Yes (F7)") : QStringLiteral("Yes"), box);
+            auto* no = new QPushButton(isFirst ? QStringLiteral("No (F8)") : QStringLiteral("No"), box);
+            if (!answered[i]) first = false;
+            yes->setFocusPolicy(Qt::NoFocus);
+            no->setFocusPolicy(Qt::NoFocus);
+            yes->setFixedHeight(QuestionButtonHeight);
+            no->setFixedHeight(QuestionButtonHeight);
+            buttons->addWidget(yes);
+            buttons->addWidget(no);
+            // The buttons above the text: a question of two lines moves no button.
+            boxLayout->addLayout(buttons);
+            QString text = s.name + QStringLiteral(": ") + s.question;
+            if (answered[i])
+                text = s.name + (justAnswered.at(step) ? QStringLiteral(": answered yes")
+                                                       : QStringLiteral(": answered no"));
+            boxLayout->addWidget(WrappedLabel(box, text));
+            if (answered[i]) {
+                yes->setEnabled(false);
+                no->setEnabled(false);
+            }
+            questionLayout->insertWidget(questionLayout->count() - 1, box);
+            connect(yes, &QPushButton::clicked, this,
+                    [this, step] { RunReportingExceptions([&] { Answered(step, true); }); });
+            connect(no, &QPushButton::clicked, this,
+                    [this, step] { RunReportingExceptions([&] { Answered(step, false); }); });
+            rows.push_back({step, yes, no, answered[i]});
+        }
     }
-    rows.clear();
-    for (int step : pending) {
-        const TRunStep& s = run->Run().steps[static_cast<size_t>(step)];
-        auto* box = new QFrame(questionBox);
-        box->setFrameShape(QFrame::Box);
-        auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(4, 2, 4, 2);
-        boxLayout->addWidget(WrappedLabel(box, s.name + QStringLiteral(": ") + s.question));
-        auto* buttons = new QHBoxLayout();
-        auto* yes = new QPushButton(QStringLiteral("Yes"), box);
-        auto* no = new QPushButton(QStringLiteral("No"), box);
-        yes->setFocusPolicy(Qt::NoFocus);
-        no->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(yes);
-        buttons->addWidget(no);
-        boxLayout->addLayout(buttons);
-        questionLayout->insertWidget(questionLayout->count() - 1, box);
-        connect(yes, &QPushButton::clicked, this,
-                [this, step] { RunReportingExceptions([&] { jig.Run.Answer(step, true); }); });
-        connect(no, &QPushButton::clicked, this,
-                [this, step] { RunReportingExceptions([&] { jig.Run.Answer(step, false); }); });
-        rows.push_back({step, yes, no});
-    }
+    ShowQuestionHeading();
+    // Once the rows are laid out, the heading says whether some are out of sight.
+    QTimer::singleShot(0, this, [this] { ShowQuestionHeading(); });
+}
+
+void TRunPanel::ShowQuestionHeading() {
+    int open = 0;
+    for (const TQuestionRow& row : rows)
+        open += !row.answered;
+    QString heading =
+        open == 0 ? QStringLiteral("No question open.") : QStringLiteral("Questions (%1):").arg(open);
+    // Never one hidden without saying so.
+    const int room = scroll->viewport()->height();
+    if (open > 0 && room > 0 && questionBox->sizeHint().height() > room)
+        heading = QStringLiteral("Questions (%1; scroll for more):").arg(open);
+    if (Questions->text() != heading) Questions->setText(heading);
 }
 
 void TRunPanel::FailStepClick() {

@@ -1,13 +1,21 @@
 #pragma once
-// The column beside the panels that follows the unit's run: the verdict in large letters, the
-// serial number (a barcode scanner types it and ends with Enter), who and what is tested, the
-// questions that need the operator's eyes with their Yes and No buttons, and a button to fail a
-// step with a reason. Nothing here is modal: the operator keeps working the unit.
+// The column beside the panels that follows the unit's run: the verdict in letters to be read
+// from across the bench with the failed (or untested) steps under it, Save and Next Unit, the
+// line that says where the saved run went, the serial number (a barcode scanner types it and
+// ends with Enter), who and what is tested, the questions that need the operator's eyes with
+// their Yes and No buttons, and a button to fail a step with a reason. Nothing here is modal: the
+// operator keeps working the unit.
 #include <QFrame>
+
+#include <functional>
+#include <map>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 struct TJig;
@@ -20,36 +28,67 @@ class TRunPanel : public QFrame {
     TJig& jig;
 
     QLabel* Verdict;
+    QLabel* StepsToSee; // the failed steps by name; the untested ones while INCOMPLETE
+    QPushButton* Save;
+    QPushButton* NextUnit;
+    QLabel* SavedLine;
     QLabel* Progress;
     QLineEdit* SerialNumber;
     QLabel* Unit;
     QLabel* Questions; // the heading over the questions
     QPushButton* FailStep;
 
+    // What Save and Next Unit do (the main window's commands); Next Unit is given the serial
+    // number the scanner typed when it began the next unit.
+    std::function<void()> save;
+    std::function<void(const QString& serial)> nextUnit;
+    // Where the saved run is now ("Saved LR260042 PASS to the bench; line: waiting"); read again
+    // every few seconds while the line is waiting.
+    std::function<QString()> savedLine;
+
     // Shows the station's run as it stands.
     void Refresh();
-    // The question rows shown now, in step order: the step's index, its Yes and No buttons.
+    // The run was saved: the saved line shows until the next run.
+    void ShowSaved();
+    // The question rows shown now, in the order asked: the step's index, its Yes and No buttons.
+    // A row just answered stays in its place, its buttons off, for a moment.
     struct TQuestionRow {
         int step;
         QPushButton* yes;
         QPushButton* no;
+        bool answered;
     };
     const std::vector<TQuestionRow>& QuestionRows() const { return rows; }
     // True when the serial number field matches the line's pattern.
     bool SerialNumberValid() const;
 
+    // How long an answered row keeps its place.
+    static constexpr int AnsweredRowMs = 1500;
+
   public slots:
     void FailStepClick();
+    // The first open question answered from the keyboard (F7 Yes, F8 No).
+    void AnswerFirst(bool yes);
 
   private:
     void SerialNumberEdited();
     void RebuildQuestions();
+    void Answered(int step, bool yes);
+    void ShowVerdict(const QString& verdict);
+    void ShowSavedLine();
+    void ShowQuestionHeading();
 
+    QScrollArea* scroll;
     QWidget* questionBox;
     QVBoxLayout* questionLayout;
     std::vector<TQuestionRow> rows;
     std::vector<int> shownQuestions;
+    // Steps answered a moment ago, kept in place: the answer given.
+    std::map<int, bool> justAnswered;
+    QTimer* answeredTimer;
+    QTimer* savedLineTimer;
     QString shownRun; // the id of the run shown: a new one takes the scanner's keystrokes
+    bool shownSaved = false;
 };
 
 // Colours of the verdict: green, red and grey.

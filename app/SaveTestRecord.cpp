@@ -150,3 +150,14 @@ bool SettleUnsavedRun(TStationJig& jig, QWidget* parent) {
     }
     return false;
 }
+
+QString SavedRunLine(TStationJig& jig) {
+    const TRunTracker* current = jig.Run.Current();
+    if (!current || !jig.Run.IsSaved()) return {};
+    const TRun& run = current->Run();
+    const QString line = StationRecords().Settings().server.isEmpty() ? QStringLiteral("no line server")
+                         : StationRecords().Pending() > 0             ? QStringLiteral("waiting")
+                                                                      : QStringLiteral("stored");
+    return QStringLiteral("Saved %1 %2 to the bench; line: %3")
+        .arg(run.serialNumber, QString::fromLatin1(VerdictName(VerdictOf(run))), line);
+}

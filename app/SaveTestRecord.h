@@ -39,3 +39,7 @@ bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent);
 // Before the run is left (File, Exit, closing the window, another model): with an unsaved run
 // that has results, asks to save, discard or cancel. True when the station may go on.
 bool SettleUnsavedRun(TStationJig& jig, QWidget* parent);
+
+// Where the jig's saved run went, for the run column: "Saved LR260042 PASS to the bench; line:
+// waiting" (or "stored", or "no line server"); empty when the run is not saved.
+QString SavedRunLine(TStationJig& jig);

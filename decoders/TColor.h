@@ -10,3 +10,4 @@ constexpr TColor clRed = 0x0000FF;
 constexpr TColor clGreen = 0x008000;
 constexpr TColor clYellow = 0x00FFFF;
 constexpr TColor clGray = 0x808080;
+constexpr TColor clBlue = 0xFF0000;

@@ -40,7 +40,7 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes, const std::bitset<KeyR
 }
 
 QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const std::bitset<KeyResultCells>& working,
-                             KeyNameOfCell keyName) {
+                             KeyNameOfCell keyName, const TRun* run) {
     // In the order of the panel's key table, which follows the drawing (the Larch's function
     // keys before its keypad), rather than the order of the key codes.
     std::bitset<KeyResultCells> named;
@@ -50,9 +50,15 @@ QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const std::bi
         if (cell < 0 || cell >= KeyResultCells || working.test(static_cast<size_t>(cell))) continue;
         if (named.test(static_cast<size_t>(cell))) continue;
         named.set(static_cast<size_t>(cell));
+        // The run's name of the step ("Volume knob" for the Larch's knob), else the echoed text;
+        // without its "Key " in front: "F3", "9".
+        QString text;
+        if (run)
+            for (const TRunStep& step : run->steps)
+                if (step.kind == StepKind::Key && step.cell == cell) text = step.name;
         const char* name = keyName ? keyName(cell) : nullptr;
-        // The echoed text without its "Key " in front: "F3", "9", "ON/OFF".
-        QString text = name ? QString::fromLatin1(name).trimmed() : QStringLiteral("key %1").arg(cell);
+        if (text.isEmpty())
+            text = name ? QString::fromLatin1(name).trimmed() : QStringLiteral("key %1").arg(cell);
         if (text.startsWith(QStringLiteral("Key "), Qt::CaseInsensitive)) text = text.mid(4);
         names << text;
     }
@@ -74,8 +80,8 @@ TKeyCoverageLabel::TKeyCoverageLabel(QWidget* parent, const std::vector<TKeyShap
 void TKeyCoverageLabel::Update() {
     // Only the run of this panel's model: the models share cell numbers.
     const TRunTracker* current = run.Current();
-    const std::bitset<KeyResultCells> working =
-        CellsSeenWorking(current && current->Model() == model ? &current->Run() : nullptr);
+    const TRun* ownRun = current && current->Model() == model ? &current->Run() : nullptr;
+    const std::bitset<KeyResultCells> working = CellsSeenWorking(ownRun);
     const int now = KeysSeenWorking(shapes, working);
     if (now == seen) return;
     seen = now;
@@ -84,7 +90,7 @@ void TKeyCoverageLabel::Update() {
     QString count = QStringLiteral("Keys %1 of %2").arg(now).arg(total);
     if (!complete && total - now <= KeysNamedWhenLeft)
         count += QStringLiteral(" \u2014 still: ") +
-                 KeysStillToPress(shapes, working, keyName).join(QStringLiteral(", "));
+                 KeysStillToPress(shapes, working, keyName, ownRun).join(QStringLiteral(", "));
     setText(complete ? QStringLiteral("\u2713 ") + count : count);
     // The label grows leftwards from the panel's corner as the names need it.
     const int wanted = std::max(LabelWidth, sizeHint().width());

@@ -26,8 +26,9 @@ int KeysSeenWorking(const std::vector<TKeyShape>& shapes, const std::bitset<KeyR
 using KeyNameOfCell = const char* (*)(int cell);
 
 // Names of the keys not seen working, in the order of shapes, at most one per cell.
+// Named as run calls their steps, where a run of the panel's model is given.
 QStringList KeysStillToPress(const std::vector<TKeyShape>& shapes, const std::bitset<KeyResultCells>& working,
-                             KeyNameOfCell keyName);
+                             KeyNameOfCell keyName, const TRun* run = nullptr);
 
 // The names are listed once this few keys or fewer remain.
 constexpr int KeysNamedWhenLeft = 6;

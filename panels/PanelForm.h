@@ -21,4 +21,6 @@ class TPanelForm : public QWidget {
     TKeyCoverageLabel* KeyCoverage = nullptr;
     // The caption of the reported version; nullptr for a panel that shows none.
     virtual QLabel* VersionLabel() const { return nullptr; }
+    // The controls as at program start, for the next unit; sends nothing.
+    virtual void ShowStartUpState() {}
 };

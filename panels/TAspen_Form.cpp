@@ -42,3 +42,8 @@ TTAspen_Form_Main::TTAspen_Form_Main(TJig& owner, QWidget* parent) : TPanelForm(
     DigitShapes = {Shape2, Shape6, Shape7, Shape8, Shape10, Shape11, Shape13, Shape15};
     KeyCoverage = new TKeyCoverageLabel(this, KeyShapes, jig.Run, ModelAspen, CoverageLeft, CoverageTop);
 }
+
+void TTAspen_Form_Main::ShowStartUpState() {
+    for (TShape* segment : DigitShapes)
+        segment->setBrushColor(clWhite);
+}

@@ -14,6 +14,7 @@ struct TJig;
 class TTAspen_Form_Main : public TPanelForm {
     Q_OBJECT
   public:
+    void ShowStartUpState() override;
     explicit TTAspen_Form_Main(TJig& owner, QWidget* parent = nullptr);
 
     // The jig whose unit the panel tests.

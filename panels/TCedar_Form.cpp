@@ -7,6 +7,8 @@
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 
+#include <QSignalBlocker>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -102,4 +104,17 @@ void TTCedar_Form_Main::TCedar_TrackBar_ContrastChange() {
 void TTCedar_Form_Main::TCedar_CheckBox_CharSetClick() {
     jig.Rxfunc.CharSetView = TCedar_CheckBox_CharSet->isChecked() ? 1 : 0;
     if (jig.Rxfunc.CharSetView) jig.Run.ControlWorked(RunControl::CharSet);
+}
+
+void TTCedar_Form_Main::ShowStartUpState() {
+    // Set in code with their signals held: no handler runs, nothing is sent.
+    {
+        const QSignalBlocker quiet(TCedar_TrackBar_Contrast);
+        TCedar_TrackBar_Contrast->setValue(7);
+    }
+    {
+        const QSignalBlocker quiet(TCedar_CheckBox_CharSet);
+        TCedar_CheckBox_CharSet->setChecked(false);
+    }
+    SetCaption(TCedar_Lbl_Version, QStringLiteral("Version :"));
 }

@@ -56,6 +56,7 @@ class TTCedar_Form_Main : public TPanelForm {
     QFrame* TCedar_Panel;
     QLabel* TCedar_Lbl_Version;
     QLabel* VersionLabel() const override { return TCedar_Lbl_Version; }
+    void ShowStartUpState() override;
     QLabel* TCedar_Label_LCDContrast;
     QSlider* TCedar_TrackBar_Contrast;
     QCheckBox* TCedar_CheckBox_CharSet;

@@ -7,6 +7,8 @@
 #include "panels/KeyCoverage.h"
 #include "panels/PanelControls.h"
 
+#include <QSignalBlocker>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QFrame>
@@ -196,4 +198,21 @@ void TTLarch_Form_Main::TLarch_Btn_ReadClick() {
 void TTLarch_Form_Main::TLarch_SpeedBtn_ShowEEiconClick() {
     SendLarchIconSet(jig, TLarch_SpeedBtn_ShowEEicon->isChecked() ? 1 : 0);
     if (TLarch_SpeedBtn_ShowEEicon->isChecked()) jig.Run.ControlWorked(RunControl::Icons);
+}
+
+void TTLarch_Form_Main::ShowStartUpState() {
+    // Raised in code: no handler runs, nothing is sent.
+    for (QToolButton* button : {TLarch_SpeedBtn_RedLED, TLarch_SpeedBtn_GreenLED})
+        button->defaultAction()->setChecked(false);
+    TLarch_SpeedBtn_Backlight->setChecked(false);
+    TLarch_SpeedBtn_ShowEEicon->setChecked(false);
+    TLarch_Shape_LED->setBrushColor(clWhite);
+    {
+        const QSignalBlocker quiet(TLarch_TrackBar_Contrast);
+        TLarch_TrackBar_Contrast->setValue(7);
+    }
+    SetCaption(TLarch_Lbl_Contrast, QStringLiteral("LCD Contrast"));
+    SetCaption(TLarch_Lbl_Volume, QStringLiteral("00"));
+    SetCaption(TLarch_Lbl_Version, QStringLiteral("Version:"));
+    SetCaption(TLarch_Label_ReadResult, QStringLiteral("Read Result"));
 }

@@ -76,6 +76,7 @@ class TTLarch_Form_Main : public TPanelForm {
     QSlider* TLarch_TrackBar_Contrast;
     QLabel* TLarch_Lbl_Version;
     QLabel* VersionLabel() const override { return TLarch_Lbl_Version; }
+    void ShowStartUpState() override;
     QPushButton* TLarch_Btn_Write;
     QPushButton* TLarch_Btn_Read;
     QLabel* TLarch_Label_ReadResult;

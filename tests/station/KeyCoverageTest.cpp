@@ -79,7 +79,8 @@ TEST_F(KeyCoverageTest, MarkedOnceEveryKeyHasBeenSeen) {
     TKeyCoverageLabel* label = jig.TLarch_Form_Main->KeyCoverage;
     for (uint8_t cell : LarchCells)
         if (cell != 26) PressAndRelease(jig, RxLarchKeyReport, {cell});
-    EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: ON/OFF"));
+    // Named as the run names the step: the knob, whose echo to the unit is "Key ON/OFF".
+    EXPECT_EQ(label->text(), QStringLiteral("Keys 26 of 27 \u2014 still: Volume knob"));
     EXPECT_FALSE(label->Complete());
     EXPECT_FALSE(label->font().bold());
 
@@ -106,7 +107,8 @@ TEST_F(KeyCoverageTest, NamesTheLastSixKeysStillToPress) {
     LarchKey(jig, 22, 0); // pressed and not yet released: still to press
     // Named as the drawing orders them, not by key code.
     const QString names = label->text();
-    EXPECT_EQ(names, QStringLiteral("Keys 21 of 27 \u2014 still: LEFT, RIGHT, ON/OFF, PTT, MICKEY, HOOK"));
+    EXPECT_EQ(names,
+              QStringLiteral("Keys 21 of 27 \u2014 still: LEFT, RIGHT, Volume knob, PTT, MICKEY, HOOK"));
 
     // The text is whole, the label keeps its top right corner and stays inside the panel.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(names));
