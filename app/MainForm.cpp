@@ -150,6 +150,7 @@ TMF_Form_MainForm::~TMF_Form_MainForm() {
     qApp->removeEventFilter(this);
     jig.Run.changed = {};
     jig.Run.notice = {};
+    jig.Run.unitChanged = {};
     delete helpWindow;
 }
 
@@ -266,6 +267,7 @@ void TMF_Form_MainForm::FormCreate() {
         jig.PanelViewOfForms.KeyCoverageChanged();
     };
     jig.Run.notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
+    jig.Run.unitChanged = [this] { ShowPanelsAsAtStart(jig); };
     RunPanel->save = [this] { SaveTestRecord1Click(); };
     RunPanel->nextUnit = [this](const QString& serial) { StartNextUnit(jig, this, serial); };
     RunPanel->savedLine = [this] { return SavedRunLine(jig); };

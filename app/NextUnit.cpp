@@ -6,6 +6,11 @@
 #include "decoders/Rxfunc_unit.h"
 #include "panels/PanelForm.h"
 
+void ShowPanelsAsAtStart(TStationJig& jig) {
+    for (const TModelPanel& row : ModelPanels())
+        if (TPanelForm* panel = row.form(jig)) panel->ShowStartUpState();
+}
+
 bool StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial) {
     const int32_t model = jig.Run.Model() != ModelNone ? jig.Run.Model() : jig.Dat.SelectedModel;
     if (model == ModelNone) return false;
@@ -13,8 +18,7 @@ bool StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial) {
     jig.Rxfunc = TRxfuncUnit{};
     ResetKeyResults(jig);
     ClearLarchReadResult(jig);
-    for (const TModelPanel& row : ModelPanels())
-        if (TPanelForm* panel = row.form(jig)) panel->ShowStartUpState();
+    ShowPanelsAsAtStart(jig);
     jig.Run.Start(model, QString());
     if (!serial.isEmpty()) jig.Run.SetSerialNumber(serial);
     return true;

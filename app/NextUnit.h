@@ -9,5 +9,8 @@
 class QWidget;
 class TStationJig;
 
+// Every panel's controls as at program start; nothing is sent. Also when a unit announces itself.
+void ShowPanelsAsAtStart(TStationJig& jig);
+
 // False when there is no model to go on with or the operator cancelled.
 bool StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial = {});

@@ -48,6 +48,7 @@ void TRunSession::ModelChosen(int32_t model) {
 
 void TRunSession::UnitIdentified(int32_t model, const QString& unitVersion) {
     if (model == ModelNone) return;
+    if (unitChanged) unitChanged();
     if (HasUnsavedResults() && notice) {
         const TRun& run = tracker->Run();
         notice(QStringLiteral("A unit announced itself: the run of the %1 before it (%2) was not saved.")

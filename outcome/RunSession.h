@@ -50,6 +50,9 @@ class TRunSession : public RunEvents {
 
     // Called after every change, for the run panel.
     std::function<void()> changed;
+    // Another unit is on the jig (it announced itself): the panels show their controls as at
+    // program start.
+    std::function<void()> unitChanged;
     // Tells the operator something about the runs (the status bar).
     std::function<void(const QString&)> notice;
     // Where the run's station id and operator come from; tests set their own.

@@ -21,6 +21,7 @@ class TPanelForm : public QWidget {
     TKeyCoverageLabel* KeyCoverage = nullptr;
     // The caption of the reported version; nullptr for a panel that shows none.
     virtual QLabel* VersionLabel() const { return nullptr; }
-    // The controls as at program start, for the next unit; sends nothing.
+    // The controls as at program start, for the next unit (the version it reports and the read
+    // result are the decoders'); sends nothing.
     virtual void ShowStartUpState() {}
 };

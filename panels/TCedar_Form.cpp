@@ -116,5 +116,4 @@ void TTCedar_Form_Main::ShowStartUpState() {
         const QSignalBlocker quiet(TCedar_CheckBox_CharSet);
         TCedar_CheckBox_CharSet->setChecked(false);
     }
-    SetCaption(TCedar_Lbl_Version, QStringLiteral("Version :"));
 }

@@ -213,6 +213,4 @@ void TTLarch_Form_Main::ShowStartUpState() {
     }
     SetCaption(TLarch_Lbl_Contrast, QStringLiteral("LCD Contrast"));
     SetCaption(TLarch_Lbl_Volume, QStringLiteral("00"));
-    SetCaption(TLarch_Lbl_Version, QStringLiteral("Version:"));
-    SetCaption(TLarch_Label_ReadResult, QStringLiteral("Read Result"));
 }

@@ -156,6 +156,13 @@ TEST_F(RunColumnTest, NextUnitShowsTheControlsAsAtStartAndSendsNothing) {
     EXPECT_EQ(jig.Rxfunc.LcdContrastLevel, 7);
     EXPECT_EQ(MsgQueueUsed(jig), queuedBefore);
     EXPECT_EQ(pty.Drain().size(), writtenBefore);
+
+    // The next unit announcing itself shows them so too.
+    larch.TLarch_SpeedBtn_RedLED->click();
+    Identity(jig, 3, 2, 4);
+    EXPECT_FALSE(larch.TLarch_SpeedBtn_RedLED->isChecked());
+    EXPECT_EQ(larch.TLarch_Shape_LED->brushColor(), clWhite);
+    EXPECT_EQ(larch.TLarch_Lbl_Version->text(), "Version: V2.04 ");
 }
 
 TEST_F(RunColumnTest, QuestionsComeInTheOrderAskedAndStayInPlaceWhenAnswered) {
