@@ -31,6 +31,12 @@ constexpr int QuestionButtonHeight = 20;
 const QKeySequence AnswerYesKey(Qt::Key_F7);
 const QKeySequence AnswerNoKey(Qt::Key_F8);
 
+bool HasControlCharacters(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    return false;
+}
+
 QLabel* WrappedLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -390,9 +396,17 @@ void TRunPanel::FailStepClick() {
     const QString name = QInputDialog::getItem(this, QStringLiteral("Fail a Step"), QStringLiteral("Step:"),
                                                names, 0, false, &ok);
     if (!ok) return;
-    const QString reason = QInputDialog::getText(this, QStringLiteral("Fail a Step"),
-                                                 QStringLiteral("Why did %1 fail?").arg(name),
-                                                 QLineEdit::Normal, QString(), &ok);
-    if (!ok) return;
+    // The reason goes into every record and to the line's server: no control characters.
+    QString prompt = QStringLiteral("Why did %1 fail?").arg(name);
+    QString reason;
+    for (;;) {
+        reason = QInputDialog::getText(this, QStringLiteral("Fail a Step"), prompt, QLineEdit::Normal, reason,
+                                       &ok);
+        if (!ok) return;
+        if (!HasControlCharacters(reason)) break;
+        prompt = QStringLiteral("The reason may not hold control characters (a tab, a line break, NUL).\n"
+                                "Why did %1 fail?")
+                     .arg(name);
+    }
     jig.Run.MarkFailed(static_cast<int>(names.indexOf(name)), reason);
 }

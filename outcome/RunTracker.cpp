@@ -104,7 +104,11 @@ void TRunTracker::MarkFailed(int step, const QString& reason, const QDateTime& n
     const auto i = static_cast<size_t>(step);
     asked[i] = 0;
     failedByOperator[i] = true;
-    const QString why = reason.trimmed();
+    // Whatever the caller let through, no record holds a control character.
+    QString why = reason;
+    for (QChar& c : why)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
+    why = why.trimmed();
     SetResult(run.steps[i], StepResult::Failed,
               why.isEmpty() ? QStringLiteral("failed by the operator") : why, now);
 }

@@ -107,6 +107,10 @@ TEST(RunKeys, PassOnlyWhenReleasedInThisRunAndFollowClear) {
     EXPECT_EQ(ResultOf(run, "Key 6"), StepResult::Failed);
     EXPECT_EQ(FindStep(run.Run(), QStringLiteral("Key 6"))->detail, QStringLiteral("sticks"));
     EXPECT_EQ(run.CurrentVerdict(), Verdict::Fail);
+    // A reason with control characters (NUL among them) is kept without them: no database or
+    // spreadsheet is handed one.
+    run.MarkFailed(StepIndex(run, "Key 5"), QString::fromUtf8("no\0echo\tat\nall", 15), T0);
+    EXPECT_EQ(FindStep(run.Run(), QStringLiteral("Key 5"))->detail, QStringLiteral("no echo at all"));
 }
 
 TEST(RunQuestions, AskedByTheirControlAndAnswered) {
