@@ -1,12 +1,28 @@
 #include "records/CsvLine.h"
 
+#include <QRegularExpression>
+
+namespace {
+bool IsNumber(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+bool RunsAsFormula(const QString& text) {
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && starts.contains(text.front()) && !IsNumber(text);
+}
+} // namespace
+
 QByteArray CsvField(const QString& text) {
     static const QString special = QStringLiteral(",\"\r\n");
-    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    const bool formula = RunsAsFormula(text);
+    bool quote = formula || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
     for (QChar c : text)
         quote = quote || special.contains(c);
     if (!quote) return text.toUtf8();
-    QString doubled = text;
+    QString doubled = formula ? QLatin1Char('\'') + text : text;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return '"' + doubled.toUtf8() + '"';
 }

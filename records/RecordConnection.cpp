@@ -8,6 +8,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr char SqliteMagic[] = "SQLite format 3";
@@ -18,59 +28,192 @@ constexpr const char* ConnectionFallbacks[] = {"connect_timeout=3",      "keepal
                                                "keepalives_interval=5",  "keepalives_count=3",
                                                "tcp_user_timeout=30000", nullptr};
 
+using TFileId = TRecordConnection::TFileId;
+
 QString NextConnectionName() {
     static QAtomicInteger<int> next = 0;
     return QStringLiteral("velmar-records-%1").arg(next.fetchAndAddRelaxed(1));
 }
 
-// A file of ours is empty (just made) or starts as every SQLite database does.
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+std::optional<TFileId> IdOf(const QString& path, qint64* size = nullptr) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (size) *size = st.st_size;
+    return TFileId{st.st_dev, st.st_ino};
+}
+
+// Whether this process may not write path (a folder: make files in it). A path that is missing
+// says nothing here: opening it says what is wrong.
+bool Unwritable(const QString& path, int mode = W_OK) {
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// The bench files this process has open through SQLite. Closing any descriptor of a file drops
+// every POSIX lock the process holds on it, SQLite's too: another program would then take the
+// file for unused, fold its log in and remove it under the station's feet. So a file open here is
+// never opened again outside SQLite (SQLite shares its descriptors between its own connections);
+// only one not open here yet has its first bytes read with a file of ours.
+struct TOpenBenchFiles {
+    std::mutex mutex;
+    std::map<TFileId, int> count;
+};
+
+TOpenBenchFiles& OpenBenchFiles() {
+    static TOpenBenchFiles files;
+    return files;
+}
+
+// A file of ours that holds anything starts as every SQLite database does.
 bool LooksLikeSqlite(const QString& path, QString* error) {
     QFile file(path);
-    if (!file.exists() || file.size() == 0) return true;
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        *error = QStringLiteral("%1: %2").arg(Shown(path), file.errorString());
         return false;
     }
     const QByteArray head = file.read(sizeof SqliteMagic);
     if (head == QByteArray(SqliteMagic, sizeof SqliteMagic)) return true;
     *error = QStringLiteral("%1 is not a records database (it is no SQLite file); it is left as it is.")
-                 .arg(QDir::toNativeSeparators(path));
+                 .arg(Shown(path));
     return false;
+}
+
+// SQLite's name for a file it is to take as it lies on the disk, locking nothing and making no
+// log beside it.
+QString ImmutableUri(const QString& path) {
+    return QStringLiteral("file:") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+           QStringLiteral("?immutable=1");
+}
+
+// One "key=value" word of a server's address.
+struct TWord {
+    QString key;
+    QString value;
+};
+
+// libpq's words: blanks around '=' allowed, a value in single quotes may hold blanks, a backslash
+// takes the next character as it is. ';' separates words as blanks do (Qt's driver makes every
+// ';' a blank before libpq reads them).
+std::optional<std::vector<TWord>> Words(const QString& text, QString* error) {
+    std::vector<TWord> words;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto separator = [&](qsizetype at) {
+        return at < n && (text[at].isSpace() || text[at] == QLatin1Char(';'));
+    };
+    const auto blank = [&] {
+        while (i < n && text[i].isSpace())
+            ++i;
+    };
+    while (true) {
+        while (separator(i))
+            ++i;
+        if (i >= n) return words;
+        const qsizetype start = i;
+        while (i < n && text[i] != QLatin1Char('=') && !separator(i))
+            ++i;
+        const QString key = text.mid(start, i - start);
+        blank();
+        if (key.isEmpty() || i >= n || text[i] != QLatin1Char('=')) {
+            // The word itself only when it looks like a keyword: it could be a password typed in.
+            static const QRegularExpression keyword(QStringLiteral("^[A-Za-z_]{1,32}$"));
+            *error = keyword.match(key).hasMatch()
+                         ? QStringLiteral("\"%1\" in the server's address is no key=value.").arg(key)
+                         : QStringLiteral("The server's address holds a word that is no key=value.");
+            return std::nullopt;
+        }
+        ++i;
+        blank();
+        QString value;
+        if (i < n && text[i] == QLatin1Char('\'')) {
+            bool closed = false;
+            for (++i; i < n && !closed;) {
+                const QChar c = text[i++];
+                if (c == QLatin1Char('\\') && i < n)
+                    value += text[i++];
+                else if (c == QLatin1Char('\''))
+                    closed = true;
+                else
+                    value += c;
+            }
+            if (!closed) {
+                *error = QStringLiteral("A quote in the server's address (%1=) is not closed.").arg(key);
+                return std::nullopt;
+            }
+        } else {
+            while (i < n && !separator(i)) {
+                if (text[i] == QLatin1Char('\\') && i + 1 < n) ++i;
+                value += text[i++];
+            }
+        }
+        words.push_back({key.toLower(), value});
+    }
+}
+
+// Why the word cannot be in a server's address; empty when it can. Never repeats the value.
+QString Refused(const TWord& word) {
+    static const QRegularExpression passwordWord(QStringLiteral("password\\s*="),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uriPassword(QStringLiteral("://[^/@\\s]*:[^/@\\s]*@"));
+    if (word.key.contains(QLatin1String("password")) || passwordWord.match(word.value).hasMatch() ||
+        uriPassword.match(word.value).hasMatch())
+        return QStringLiteral("The server's address holds no password: use the server's own "
+                              "authentication (peer on its socket, certificates) or a password file "
+                              "(passfile=, mode 0600).");
+    if (word.key == QLatin1String("dbname") &&
+        (word.value.contains(QLatin1Char('=')) || word.value.contains(QLatin1String("://"))))
+        return QStringLiteral("The server's dbname holds a connection string: give its words in the "
+                              "address itself.");
+    if (word.value.contains(QLatin1Char(';')))
+        return QStringLiteral("The server's %1 holds a ';', which the connection would take for a "
+                              "separator.")
+            .arg(word.key);
+    return {};
+}
+
+// A value as libpq reads it back: in quotes where it is empty or holds a blank, a quote or a
+// backslash.
+QString Quoted(const QString& value) {
+    static const QRegularExpression special(QStringLiteral("[\\s'\\\\]"));
+    if (!value.isEmpty() && !special.match(value).hasMatch()) return value;
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 } // namespace
 
 bool ParseServerAddress(const QString& text, TServerAddress* address, QString* error) {
+    const std::optional<std::vector<TWord>> words = Words(text, error);
+    if (!words) return false;
     TServerAddress parsed;
     QStringList others;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    for (const QString& item : text.split(blanks, Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq <= 0) {
-            *error = QStringLiteral("\"%1\" in the server's address is no key=value.").arg(item);
+    for (const TWord& word : *words) {
+        const QString refused = Refused(word);
+        if (!refused.isEmpty()) {
+            *error = refused;
             return false;
         }
-        const QString key = item.left(eq).toLower();
-        const QString value = item.mid(eq + 1);
-        if (key == QLatin1String("password")) {
-            *error = QStringLiteral("The server's address holds no password: use the server's own "
-                                    "authentication or a password file (passfile=, mode 0600).");
-            return false;
-        }
-        if (key == QLatin1String("host")) {
-            parsed.host = value;
-        } else if (key == QLatin1String("port")) {
+        if (word.key == QLatin1String("host")) {
+            parsed.host = word.value;
+        } else if (word.key == QLatin1String("port")) {
             bool ok = false;
-            parsed.port = value.toInt(&ok);
+            parsed.port = word.value.toInt(&ok);
             if (!ok || parsed.port <= 0 || parsed.port > 65535) {
-                *error = QStringLiteral("The server's port \"%1\" is no port number.").arg(value);
+                *error = QStringLiteral("The server's port \"%1\" is no port number.").arg(word.value);
                 return false;
             }
-        } else if (key == QLatin1String("dbname")) {
-            parsed.dbname = value;
-        } else if (key == QLatin1String("user")) {
-            parsed.user = value;
+        } else if (word.key == QLatin1String("dbname")) {
+            parsed.dbname = word.value;
+        } else if (word.key == QLatin1String("user")) {
+            parsed.user = word.value;
         } else {
-            others << key + QLatin1Char('=') + value;
+            others << word.key + QLatin1Char('=') + Quoted(word.value);
         }
     }
     parsed.options = others.join(QLatin1Char(' '));
@@ -80,58 +223,160 @@ bool ParseServerAddress(const QString& text, TServerAddress* address, QString* e
 
 QString ServerAddressText(const TServerAddress& address) {
     QStringList items;
-    if (!address.host.isEmpty()) items << QStringLiteral("host=") + address.host;
+    if (!address.host.isEmpty()) items << QStringLiteral("host=") + Quoted(address.host);
     if (address.port > 0) items << QStringLiteral("port=%1").arg(address.port);
-    if (!address.dbname.isEmpty()) items << QStringLiteral("dbname=") + address.dbname;
-    if (!address.user.isEmpty()) items << QStringLiteral("user=") + address.user;
+    if (!address.dbname.isEmpty()) items << QStringLiteral("dbname=") + Quoted(address.dbname);
+    if (!address.user.isEmpty()) items << QStringLiteral("user=") + Quoted(address.user);
     if (!address.options.isEmpty()) items << address.options;
     return items.join(QLatin1Char(' '));
+}
+
+QString WithoutPasswords(QString text) {
+    static const QRegularExpression word(
+        QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|[^\\s;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uri(QStringLiteral("(://[^/@\\s:]*:)[^/@\\s]*@"));
+    text.replace(word, QStringLiteral("\\1***"));
+    text.replace(uri, QStringLiteral("\\1***@"));
+    return text;
 }
 
 TRecordConnection::TRecordConnection() : name(NextConnectionName()) {}
 
 TRecordConnection::~TRecordConnection() {
     Close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
 }
 
 void TRecordConnection::Close() {
+    QString moved;
+    if (db.isOpen() && wal && !StillAtPath(&moved)) {
+        // SQLite folds its log into the file on closing only while the file is at its path. A
+        // file removed or moved keeps what its log holds only when it is folded in here, and the
+        // log, named after the path, is left empty rather than taken for the log of whatever
+        // file is at the path next.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     if (db.isValid()) db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    if (file) {
+        TOpenBenchFiles& open = OpenBenchFiles();
+        std::lock_guard<std::mutex> lock(open.mutex);
+        if (--open.count[*file] <= 0) open.count.erase(*file);
+    }
+    file.reset();
+    wal.reset();
+    benchPath.clear();
 }
 
-bool TRecordConnection::OpenBenchFile(const QString& path, QString* error) {
-    Close();
-    if (!LooksLikeSqlite(path, error)) return false;
-    if (QFileInfo(path).isDir()) {
-        *error =
-            QStringLiteral("%1 is a folder, not a records database.").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
+bool TRecordConnection::OpenSqlite(const QString& path, bool readOnly, QString* error) {
+    TOpenBenchFiles& open = OpenBenchFiles();
+    std::lock_guard<std::mutex> lock(open.mutex);
+    qint64 size = 0;
+    const std::optional<TFileId> before = IdOf(path, &size);
+    if (before && size > 0 && open.count.count(*before) == 0 && !LooksLikeSqlite(path, error)) return false;
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     if (!db.isValid()) {
         *error = QStringLiteral("Qt's SQLite driver is not installed.");
         return false;
     }
-    db.setDatabaseName(path);
+    if (!readOnly) {
+        db.setDatabaseName(path);
+    } else if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        // A station writes it (or left its log): read through the log, as a reader of it.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+    } else {
+        // Nothing writes it: as it lies, for a log cannot be made in a folder that cannot be
+        // written.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(ImmutableUri(path));
+    }
     if (!db.open()) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), db.lastError().text());
+        *error = QStringLiteral("%1: %2").arg(Shown(path), db.lastError().text().simplified());
         return false;
     }
+    const std::optional<TFileId> now = IdOf(path);
+    if (!now || (before && *before != *now)) {
+        db.close();
+        *error = QStringLiteral("%1 was replaced while it was being opened; try again.").arg(Shown(path));
+        return false;
+    }
+    ++open.count[*now];
+    file = now;
+    benchPath = path;
+    return true;
+}
+
+bool TRecordConnection::OpenBenchFile(const QString& path, QString* error, BenchFileUse use) {
+    Close();
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        *error = QStringLiteral("%1 is a folder, not a records database.").arg(Shown(path));
+        return false;
+    }
+    const bool fileUnwritable = info.exists() && Unwritable(path);
+    const bool folderUnwritable = Unwritable(info.absolutePath(), W_OK | X_OK);
+    const bool readOnly = fileUnwritable || folderUnwritable;
+    if (readOnly && use == BenchFileUse::Saving) {
+        *error =
+            QStringLiteral("%1 cannot be written (%2 is read-only): the station cannot save runs there.")
+                .arg(Shown(path), fileUnwritable ? QStringLiteral("the file") : QStringLiteral("its folder"));
+        return false;
+    }
+    if (!OpenSqlite(path, readOnly, error)) return false;
     QSqlQuery pragma(db);
     // A commit is on the disk when it returns: a power cut keeps it or, mid-write, rolls it back.
     pragma.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     pragma.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    if (!PrepareRecordSchema(db, RecordSchemaVersion, error)) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *error);
+    if (!PrepareRecordSchema(db, readOnly ? 0 : RecordSchemaVersion, error)) {
+        *error = QStringLiteral("%1: %2").arg(Shown(path), *error);
+        Close();
+        return false;
+    }
+    if (readOnly) {
+        const int version = RecordSchemaVersionOf(db);
+        if (version == RecordSchemaVersion) return true;
+        *error = version == 0 ? QStringLiteral("%1 holds no records yet.").arg(Shown(path))
+                              : QStringLiteral("%1 is at records version %2, older than this program's %3, "
+                                               "and cannot be brought forward where it is (it cannot be "
+                                               "written): read a copy of it in a folder that can be written.")
+                                    .arg(Shown(path))
+                                    .arg(version)
+                                    .arg(RecordSchemaVersion);
         Close();
         return false;
     }
     // Write-ahead log, set only on a file known to be ours: a reader in the middle of its answer
     // (velmar-records exporting a year of runs) never holds a save, which would otherwise wait
     // and then fail as "locked".
-    pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // The log is made by the first read after the change: its identity is taken after one.
+    if (pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && pragma.next() &&
+        pragma.value(0).toString() == QLatin1String("wal") &&
+        pragma.exec(QStringLiteral("SELECT count(*) FROM velmar_schema")) && pragma.next())
+        wal = IdOf(path + QStringLiteral("-wal"));
+    pragma.finish();
+    return true;
+}
+
+bool TRecordConnection::StillAtPath(QString* error) const {
+    if (!file) return true;
+    const std::optional<TFileId> now = IdOf(benchPath);
+    if (!now || *now != *file) {
+        *error =
+            QStringLiteral("%1 is no longer the records database that was opened: it was %2 since.")
+                .arg(Shown(benchPath), now ? QStringLiteral("replaced") : QStringLiteral("removed or moved"));
+        return false;
+    }
+    if (!wal) return true;
+    const std::optional<TFileId> log = IdOf(benchPath + QStringLiteral("-wal"));
+    if (!log || *log != *wal) {
+        *error = QStringLiteral("%1-wal, the log of the records database, was removed or replaced by "
+                                "another program: what went into it is lost to the file.")
+                     .arg(Shown(benchPath));
+        return false;
+    }
     return true;
 }
 
@@ -146,22 +391,34 @@ bool TRecordConnection::OpenServer(const TServerAddress& address, QString* error
     if (address.port > 0) db.setPort(address.port);
     db.setDatabaseName(address.dbname);
     db.setUserName(address.user);
-    QString options = address.options;
-    for (const char* const* fallback = ConnectionFallbacks; *fallback; ++fallback) {
-        const QString keyword =
-            QString::fromLatin1(*fallback).section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-        if (!options.contains(keyword))
-            options = (options + QLatin1Char(' ') + QLatin1String(*fallback)).trimmed();
+    std::optional<std::vector<TWord>> words = Words(address.options, error);
+    if (!words) return false;
+    QStringList options;
+    QStringList keys;
+    for (const TWord& word : *words) {
+        const QString refused = Refused(word);
+        if (!refused.isEmpty()) {
+            *error = refused;
+            return false;
+        }
+        options << word.key + QLatin1Char('=') + Quoted(word.value);
+        keys << word.key;
     }
-    db.setConnectOptions(options.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(';')));
+    for (const char* const* fallback = ConnectionFallbacks; *fallback; ++fallback) {
+        const QString item = QString::fromLatin1(*fallback);
+        if (!keys.contains(item.section(QLatin1Char('='), 0, 0))) options << item;
+    }
+    // Qt's driver makes each ';' a blank: no value holds one (Refused above).
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
-        *error = QStringLiteral("The line's server (%1): %2")
-                     .arg(ServerAddressText(address), db.lastError().text().simplified());
+        *error = WithoutPasswords(QStringLiteral("The line's server (%1): %2")
+                                      .arg(ServerAddressText(address), db.lastError().text().simplified()));
         Close();
         return false;
     }
     if (!PrepareRecordSchema(db, RecordSchemaVersion, error)) {
-        *error = QStringLiteral("The line's server (%1): %2").arg(ServerAddressText(address), *error);
+        *error = WithoutPasswords(
+            QStringLiteral("The line's server (%1): %2").arg(ServerAddressText(address), *error));
         Close();
         return false;
     }

@@ -23,5 +23,6 @@ bool SerialNumberMatches(const TRecordsSettings& settings, const QString& serial
 
 // The settings in fileName; the defaults for what it does not hold (or when it is missing).
 TRecordsSettings LoadRecordsSettings(const QString& fileName = QString::fromLatin1(RecordsSettingsFileName));
+// Written with mode 0600 when it names a server, and never with a password in the address.
 bool SaveRecordsSettings(const TRecordsSettings& settings,
                          const QString& fileName = QString::fromLatin1(RecordsSettingsFileName));

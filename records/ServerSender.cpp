@@ -19,8 +19,11 @@ TServerReply OpenAndStore(const QString& text, const std::vector<TRun>& runs) {
     TServerReply reply;
     if (ParseServerAddress(text, &address, &reply.result.error) &&
         server.OpenServer(address, &reply.result.error))
-        return StoreOnServer(server.Db(), runs);
-    reply.result.pending = static_cast<int>(runs.size());
+        reply = StoreOnServer(server.Db(), runs);
+    else
+        reply.result.pending = static_cast<int>(runs.size());
+    // Shown in the status line and the Records dialog: never with a password, whatever repeats it.
+    reply.result.error = WithoutPasswords(reply.result.error);
     return reply;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "records/RecordStore.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -30,6 +31,8 @@ void TStationRecords::Reload() {
 }
 
 bool TStationRecords::ChangeSettings(const TRecordsSettings& changed, QString* error) {
+    TServerAddress address;
+    if (!changed.server.isEmpty() && !ParseServerAddress(changed.server, &address, error)) return false;
     if (!SaveRecordsSettings(changed)) {
         *error = QStringLiteral("The records settings file %1 could not be written.")
                      .arg(QString::fromLatin1(RecordsSettingsFileName));
@@ -48,10 +51,23 @@ bool TStationRecords::OpenBench(QString* error) {
 
 bool TStationRecords::Store(const TRun& run, QString* error) {
     if (!OpenBench(error)) return false;
+    if (!bench.StillAtPath(error)) return NotSavedThere(error);
     const bool toServer = !settings.server.isEmpty();
     if (StoreRun(bench.Db(), run, toServer, error) == StoreOutcome::Failed) return false;
+    // Removed while the run went in: the run went with it.
+    if (!bench.StillAtPath(error)) return NotSavedThere(error);
     if (toServer) SendPending();
     return true;
+}
+
+bool TStationRecords::NotSavedThere(QString* error) {
+    // Closed at once: its log, named after the path, is folded back into the file it belongs to
+    // before anything else can take it for the log of what is at the path now.
+    bench.Close();
+    *error += QStringLiteral(" The run is not saved; saving it again stores it in the file now at %1 (a new "
+                             "records database where there is none).")
+                  .arg(QDir::toNativeSeparators(settings.database));
+    return false;
 }
 
 void TStationRecords::SendPending() {
@@ -85,7 +101,7 @@ void TStationRecords::ServerAnswered(int sentFor, const TServerReply& reply) {
 }
 
 void TStationRecords::KeepTrying(const QString& error) {
-    lastServerError = error;
+    lastServerError = WithoutPasswords(error);
     if (!retry->isActive()) retry->start();
 }
 

@@ -18,13 +18,16 @@ class TStationRecords {
     ~TStationRecords();
 
     const TRecordsSettings& Settings() const { return settings; }
-    // New settings, written to the records settings file; the databases reopen on next use.
+    // New settings, written to the records settings file; the databases reopen on next use. A
+    // server's address that does not parse (one with a password) is refused.
     bool ChangeSettings(const TRecordsSettings& changed, QString* error);
     // Reads the records settings file again (start-up, and tests after changing the folder).
     void Reload();
 
     // Stores the run in the bench's file (and its outbox when the line has a server), then
-    // starts sending what is pending. False only when the bench's file did not take it.
+    // starts sending what is pending. False when the bench's file did not take it, and when the
+    // file open is no longer the one at its path (removed, moved or replaced since it was
+    // opened): the file is closed then, and the next save opens what is at the path.
     bool Store(const TRun& run, QString* error);
     // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
     // The status says how it went once the server has answered.
@@ -35,6 +38,7 @@ class TStationRecords {
 
   private:
     bool OpenBench(QString* error);
+    bool NotSavedThere(QString* error);
     void ServerAnswered(int sentFor, const TServerReply& reply);
     void KeepTrying(const QString& error);
 

@@ -33,6 +33,32 @@ QString Padded(const QString& text, int width) {
     return text.leftJustified(width);
 }
 
+// A stored field as it may go to a terminal: a line break, an escape sequence or a character that
+// turns the text around is written as its escape (\n, \x1b, \u202e), so that one run stays one
+// line and the terminal shows what is stored rather than doing it.
+QString Printable(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e ||
+                          u == 0x200f || u == 0x061c;
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
+        else if (bidi || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void Print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
@@ -68,7 +94,8 @@ void Open(const QCommandLineParser& args, TRecordConnection& db) {
     QString path = args.value(QStringLiteral("db"));
     if (path.isEmpty()) path = LoadRecordsSettings().database;
     if (!QFile::exists(path)) Fail(QStringLiteral("%1: no such records database").arg(path));
-    if (!db.OpenBenchFile(path, &error)) Fail(error);
+    // Read-only where it cannot be written (a read-only medium, another user's file).
+    if (!db.OpenBenchFile(path, &error, BenchFileUse::Reading)) Fail(error);
 }
 
 // One line of list: the columns padded to their widths, two blanks apart; the last as it is.
@@ -76,8 +103,9 @@ QString ListRow(const QStringList& cells) {
     static const int widths[] = {36, 29, 14, 5, 10, 14};
     QString row;
     for (int i = 0; i < cells.size(); ++i)
-        row += i < static_cast<int>(std::size(widths)) ? Padded(cells[i], widths[i]) + QStringLiteral("  ")
-                                                       : cells[i];
+        row += i < static_cast<int>(std::size(widths))
+                   ? Padded(Printable(cells[i]), widths[i]) + QStringLiteral("  ")
+                   : Printable(cells[i]);
     return row + QLatin1Char('\n');
 }
 
@@ -101,7 +129,7 @@ void Show(TRecordConnection& db, const QString& id) {
     if (!run) Fail(error);
     QString out;
     const auto line = [&](const char* label, const QString& value) {
-        out += Padded(QString::fromLatin1(label), 10) + value + QLatin1Char('\n');
+        out += Padded(QString::fromLatin1(label), 10) + Printable(value) + QLatin1Char('\n');
     };
     line("Run", run->id);
     line("Serial", run->serialNumber);
@@ -113,15 +141,16 @@ void Show(TRecordConnection& db, const QString& id) {
     line("Ended", RunTimeText(run->ended));
     out += QStringLiteral("Steps\n");
     for (const TRunStep& step : run->steps) {
-        QString row = Padded(QString::fromLatin1(StepResultName(step.result)), 9) + Padded(step.name, 22) +
-                      Padded(RunTimeText(step.at), 31) + step.detail;
+        QString row = Padded(QString::fromLatin1(StepResultName(step.result)), 9) +
+                      Padded(Printable(step.name), 22) + Padded(RunTimeText(step.at), 31) +
+                      Printable(step.detail);
         while (row.endsWith(QLatin1Char(' ')))
             row.chop(1);
         out += QStringLiteral("  ") + row + QLatin1Char('\n');
     }
     out += QStringLiteral("Counters\n");
     for (const TRunCounter& counter : run->counters)
-        out += QStringLiteral("  ") + Padded(counter.name, 32) + QString::number(counter.value) +
+        out += QStringLiteral("  ") + Padded(Printable(counter.name), 32) + QString::number(counter.value) +
                QLatin1Char('\n');
     Print(out);
 }
@@ -166,10 +195,10 @@ void Yield(TRecordConnection& db, const TRunFilter& filter) {
                                         .arg(row.firstRuns);
         QStringList failed;
         for (const TStepFailures& step : row.mostFailed)
-            failed << QStringLiteral("%1 (%2)").arg(step.step).arg(step.count);
-        out += Padded(row.model, 6) + Padded(row.day, 12) + Padded(row.station, 15) +
-               QStringLiteral("%1").arg(row.runs, 6) + QStringLiteral("%1").arg(row.passed, 8) +
-               QStringLiteral("  ") +
+            failed << QStringLiteral("%1 (%2)").arg(Printable(step.step)).arg(step.count);
+        out += Padded(Printable(row.model), 6) + Padded(Printable(row.day), 12) +
+               Padded(Printable(row.station), 15) + QStringLiteral("%1").arg(row.runs, 6) +
+               QStringLiteral("%1").arg(row.passed, 8) + QStringLiteral("  ") +
                (failed.isEmpty() ? yield : Padded(yield, 19) + failed.join(QStringLiteral(", "))) +
                QLatin1Char('\n');
     }
@@ -241,7 +270,8 @@ int main(int argc, char** argv) {
         if (command == QLatin1String("export")) Export(db, filter, args);
         if (command == QLatin1String("yield")) Yield(db, filter);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "velmar-records: %s\n", failure.message.simplified().toUtf8().constData());
+        std::fprintf(stderr, "velmar-records: %s\n",
+                     Printable(failure.message.simplified()).toUtf8().constData());
         return ExitError;
     }
     return 0;
