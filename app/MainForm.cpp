@@ -75,8 +75,10 @@ void ConnectHandler(const typename QtPrivate::FunctionPointer<Signal>::Object* s
                      [form, handler] { RunReportingExceptions([&] { (form->*handler)(); }); });
 }
 
+// Side by side without overlapping, each wide enough for its caption in the station's font with
+// room either side of the latched button's bevel.
 constexpr int FirstModelButtonLeft = 392;
-constexpr int ModelButtonPitch = 32;
+constexpr int ModelButtonWidth = 41;
 } // namespace
 
 TMF_Form_MainForm::TMF_Form_MainForm(TStationJig& owner, QWidget* parent) : QMainWindow(parent), jig(owner) {
@@ -166,8 +168,8 @@ void TMF_Form_MainForm::BuildToolbar(QWidget* toolbar) {
 
     MF_Group_Models = new QActionGroup(this);
     MF_Group_Models->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    // A button per model, in the order of the models, 32 pixels apart; the four the window has
-    // always had keep their names and handlers.
+    // A button per model, in the order of the models; the four the window has always had keep
+    // their names and handlers.
     struct NamedButton {
         int32_t model;
         QToolButton* TMF_Form_MainForm::*button;
@@ -185,8 +187,8 @@ void TMF_Form_MainForm::BuildToolbar(QWidget* toolbar) {
         auto* action = new QAction(caption, this);
         action->setCheckable(true);
         MF_Group_Models->addAction(action);
-        QToolButton* button = SpeedButton(toolbar, caption, left, 8, 33, 25);
-        left += ModelButtonPitch;
+        QToolButton* button = SpeedButton(toolbar, caption, left, 8, ModelButtonWidth, 25);
+        left += ModelButtonWidth;
         button->setObjectName(QStringLiteral("MF_SpeedBtn_") + caption);
         button->setDefaultAction(action);
         ModelButtons[model.code] = button;

@@ -13,9 +13,45 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
+// How the records tell an error of the line's server: "The line's server (address): text".
+const QLatin1String ServerErrorStart("The line's server (");
+const QLatin1String ServerErrorTextStart("): ");
+
+// What libpq's text means for the operator, by the first pattern it holds. Every text of a failed
+// connection starts "connection to server ... failed:", whatever failed after it: the refusals of
+// the login and the database come before the ways of not reaching the server at all.
+struct TServerFailure {
+    const char* pattern; // a regular expression, matched case-insensitively
+    const char* words;
+};
+const TServerFailure ServerFailures[] = {
+    {"authentication failed|no pg_hba\\.conf entry|no password supplied|role \".*\" does not exist|"
+     "permission denied for database|not permitted to log in",
+     "The line's server refused the login."},
+    {"database \".*\" does not exist", "The line's server has no database of the name in the address."},
+    {"too many clients|remaining connection slots|the database system is (starting up|shutting down|"
+     "in recovery)",
+     "The line's server takes no connections now."},
+    {"no such file or directory|connection refused|timeout expired|timed out|could not translate host name|"
+     "network is unreachable|no route to host|could not connect|server closed the connection|"
+     "is the server running",
+     "The line's server could not be reached."},
+};
+
+QString WordsFor(const QString& driverText) {
+    for (const TServerFailure& failure : ServerFailures)
+        if (QRegularExpression(QString::fromLatin1(failure.pattern),
+                               QRegularExpression::CaseInsensitiveOption)
+                .match(driverText)
+                .hasMatch())
+            return QString::fromLatin1(failure.words);
+    return QStringLiteral("The line's server could not be used.");
+}
+
 QWidget* WithButton(QWidget* parent, QLineEdit* edit, QPushButton* button) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -47,7 +83,7 @@ TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
     TestResult->setObjectName(QStringLiteral("RecordsTestResult"));
     TestResult->setWordWrap(true);
     TestResult->setTextFormat(Qt::PlainText);
-    Pending = new QLabel(StationRecords().Status(), this);
+    Pending = new QLabel(ServerErrorInWords(StationRecords().Status()), this);
     Pending->setWordWrap(true);
     Pending->setTextFormat(Qt::PlainText);
 
@@ -75,6 +111,18 @@ TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
     handle(BrowseFolder, &TRecordsDialog::BrowseFolderClick);
     handle(BrowseDatabase, &TRecordsDialog::BrowseDatabaseClick);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString ServerErrorInWords(const QString& error) {
+    const qsizetype start = error.indexOf(ServerErrorStart);
+    const qsizetype text =
+        start < 0 ? -1 : error.indexOf(ServerErrorTextStart, start + ServerErrorStart.size());
+    if (text < 0) return error;
+    QString driverText = error.mid(text + ServerErrorTextStart.size()).trimmed();
+    // Qt's driver puts words of its own after libpq's text.
+    const qsizetype qt = driverText.lastIndexOf(QLatin1String(" QPSQL: "));
+    if (qt > 0) driverText.truncate(qt);
+    return error.left(start) + WordsFor(driverText) + QLatin1Char('\n') + driverText;
 }
 
 void TRecordsDialog::ShowResult(const QString& text) {
@@ -117,7 +165,7 @@ void TRecordsDialog::TestAll() {
         TestConnection->setEnabled(true);
         ShowResult(ready + QLatin1Char('\n') +
                    (reply.result.error.isEmpty() ? QStringLiteral("Line's server: connected.")
-                                                 : reply.result.error));
+                                                 : ServerErrorInWords(reply.result.error)));
     });
 }
 

@@ -41,3 +41,8 @@ class TRecordsDialog : public QDialog {
 
     TServerSender serverTest;
 };
+
+// An error of the line's server as the operator reads it: what went wrong in words, then on a
+// line of its own libpq's text. Inside a longer text (the records' status) only the error is put
+// so; a text without one is returned as it is.
+QString ServerErrorInWords(const QString& error);

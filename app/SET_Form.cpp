@@ -8,6 +8,7 @@
 #include "platform/QtSerialPortComponent.h"
 #include "platform/VelmarApplication.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,12 +16,44 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int ComPortItems = 4;
 constexpr int SmallestDevicesFontSize = 8;
+
+// The devices the port numbers open, a line for each item of the port group drawn level with its
+// item. text() and the tool tip hold the lines whole; a line too long for the space is drawn with
+// the middle of its path left out, never broken onto a second line.
+class TDeviceLines : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+    // The middle of each line, from the label's top.
+    std::vector<int> rows;
+
+    // The height the lines take, whatever the width.
+    int heightForWidth(int) const override {
+        return rows.empty() ? 0 : rows.back() + fontMetrics().height() - fontMetrics().height() / 2;
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QStringList lines = text().split(QLatin1Char('\n'));
+        for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(lines.size()); ++i) {
+            const QRect line(0, rows[i] - metrics.height() / 2, width(), metrics.height());
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(lines[static_cast<qsizetype>(i)], Qt::ElideMiddle, width()));
+        }
+    }
+};
 } // namespace
 
 TSET_Form_Setup::TSET_Form_Setup(TStationJig& owner, QWidget* parent) : QDialog(parent), jig(owner) {
@@ -59,13 +92,22 @@ TSET_Form_Setup::TSET_Form_Setup(TStationJig& owner, QWidget* parent) : QDialog(
     SET_Bevel1->setFrameShadow(QFrame::Sunken);
     SET_Bevel1->setGeometry(-1, 232, 370, 3);
 
-    SET_Label_Devices = new QLabel(this);
+    auto* devices = new TDeviceLines(this);
+    SET_Label_Devices = devices;
     SET_Label_Devices->setObjectName(QStringLiteral("SET_Label_Devices"));
     SET_Label_Devices->setTextFormat(Qt::PlainText);
-    SET_Label_Devices->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its height is that of its rows (heightForWidth), as a wrapped label's would be.
     SET_Label_Devices->setWordWrap(true);
-    // The free space right of the port group and above the check box.
-    SET_Label_Devices->setGeometry(160, 8, 200, 148);
+    // Right of the port group, from the top of its first item to the bottom of its last, above
+    // the check box.
+    const auto itemRect = [this](int i) {
+        const QAbstractButton* item = comPortItems->button(i);
+        return QRect(item->mapTo(this, QPoint()), item->size());
+    };
+    const int top = itemRect(0).top();
+    SET_Label_Devices->setGeometry(160, top, 200, itemRect(ComPortItems - 1).bottom() - top + 1);
+    for (int i = 0; i < ComPortItems; ++i)
+        devices->rows.push_back(itemRect(i).center().y() - top);
 
     setTabOrder(SET_RadioGrp_ComPort, SET_BitBtn_Cancel);
     setTabOrder(SET_BitBtn_Cancel, SET_BitBtn_OK);
@@ -116,31 +158,25 @@ void TSET_Form_Setup::keyPressEvent(QKeyEvent* event) {
 
 void TSET_Form_Setup::ShowDevices() {
     // Read afresh at every opening: a COMN link in the working directory may have changed.
-    // A long path may wrap after any of its slashes (a zero-width space there), never be cut.
-    // Paths too long for the space even so are shown in a smaller size, and past that with
-    // their middle left out, rather than running past the space's edge.
-    QStringList paths;
+    // Paths too long for the space are shown in a smaller size, the same for every line, and
+    // past that with their middle left out, rather than running past the space's edge.
+    QStringList lines;
     for (int i = 0; i < ComPortItems; ++i)
-        paths << QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1));
-    const auto show = [&](auto shownPath) {
-        QStringList lines;
-        for (int i = 0; i < ComPortItems; ++i)
-            lines << QStringLiteral("COM %1 opens %2").arg(i + 1).arg(shownPath(paths[i]));
-        SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
-        return SET_Label_Devices->heightForWidth(SET_Label_Devices->width()) <= SET_Label_Devices->height();
-    };
-    const auto wrappable = [](QString path) {
-        return path.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    };
+        lines << QStringLiteral("COM %1 opens %2")
+                     .arg(i + 1)
+                     .arg(QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1)));
+    SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
+    SET_Label_Devices->setToolTip(SET_Label_Devices->text());
     QFont font = this->font();
-    for (int size = font.pixelSize(); size >= SmallestDevicesFontSize; --size) {
-        font.setPixelSize(size);
-        SET_Label_Devices->setFont(font);
-        if (show(wrappable)) return;
-    }
-    const QFontMetrics metrics(font);
-    const int room = SET_Label_Devices->width() - metrics.horizontalAdvance(QStringLiteral("COM 4 opens "));
-    show([&](const QString& path) { return metrics.elidedText(path, Qt::ElideMiddle, room); });
+    const auto fits = [&] {
+        const QFontMetrics metrics(font);
+        return std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return metrics.horizontalAdvance(line) <= SET_Label_Devices->width();
+        });
+    };
+    while (!fits() && font.pixelSize() > SmallestDevicesFontSize)
+        font.setPixelSize(font.pixelSize() - 1);
+    SET_Label_Devices->setFont(font);
 }
 
 void TSET_Form_Setup::FormShow() {

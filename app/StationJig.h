@@ -25,7 +25,8 @@ class TStationJig : public TJig {
 
     // Start-up in its order: the serial data module over the Qt port and timers, the main window
     // (which loads the settings and hands the port its number), the hidden serial monitor, and
-    // the Birch, Cedar and Larch panels, visible and maximised.
+    // the Birch, Cedar and Larch panels, maximised, the Larch's in front and the others hidden
+    // behind it (out of the focus chain, so that Tab never brings them forward).
     void CreateWindows();
     // Destroys the windows (the panels go with the main window) and the serial data module.
     void DestroyWindows();

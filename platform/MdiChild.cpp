@@ -18,5 +18,12 @@ void ShowMaximisedChild(QWidget* form) {
     form->show();
     sub->showMaximized();
     sub->raise();
-    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    QMdiArea* area = sub->mdiArea();
+    if (!area) return;
+    area->setActiveSubWindow(sub);
+    // A child left shown behind the front one, though covered, stays in the focus chain: Tab, or
+    // a dialog closing, gives the focus to it or to one of its controls, and the area then brings
+    // the child that has the focus to the front. Hidden, it takes no focus and no shortcut.
+    for (QMdiSubWindow* other : area->subWindowList())
+        if (other != sub) other->hide();
 }
