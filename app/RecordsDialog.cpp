@@ -4,6 +4,7 @@
 #include "platform/VelmarApplication.h"
 #include "records/StationRecords.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -200,6 +201,23 @@ void TRecordsDialog::OKClick() {
     accept();
 }
 
+namespace {
+// Icons and types by kind alone. The standard provider reads a file's first bytes to tell its
+// type; inside the station that read opens and closes a descriptor of the bench file the records
+// hold open, and closing any descriptor of a file drops all of the process's locks on it: the
+// next reader would take itself for the last and delete the write-ahead log under the station.
+class KindOnlyIcons : public QAbstractFileIconProvider {
+  public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+};
+} // namespace
+
 void TRecordsDialog::BrowseFolderClick() {
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for Test Records"),
@@ -208,9 +226,19 @@ void TRecordsDialog::BrowseFolderClick() {
 }
 
 void TRecordsDialog::BrowseDatabaseClick() {
-    const QString file =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Records Database"), Database->text(),
-                                     QStringLiteral("Records databases (*.sqlite);;All files (*)"), nullptr,
-                                     QFileDialog::DontConfirmOverwrite);
-    if (!file.isEmpty()) Database->setText(file);
+    // Started at the folder, the icons given before any file is shown: the dialog must not read
+    // the open bench file itself (see KindOnlyIcons).
+    const QFileInfo current(Database->text().isEmpty() ? QDir::current().filePath(QStringLiteral("x"))
+                                                       : QDir::current().absoluteFilePath(Database->text()));
+    QFileDialog dialog(this, QStringLiteral("Records Database"), current.absolutePath(),
+                       QStringLiteral("Records databases (*.sqlite);;All files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    KindOnlyIcons icons;
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!Database->text().isEmpty()) dialog.selectFile(current.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    Database->setText(dialog.selectedFiles().front());
 }

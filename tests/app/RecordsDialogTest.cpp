@@ -7,15 +7,21 @@
 #include "WaitFor.h"
 #include "app/MainForm.h"
 #include "app/RecordFolder.h"
-#include "records/StationRecords.h"
 #include "records/RecordsSettings.h"
+#include "records/StationRecords.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 QByteArray Digest(const QString& path) {
@@ -120,4 +126,34 @@ TEST_F(RecordsDialogTest, ServerThatSaysNothingLeavesTheDialogWorking) {
     ASSERT_TRUE(WaitFor([&] { return dialog.TestConnection->isEnabled(); }, 15000));
     EXPECT_TRUE(dialog.TestResult->text().contains("The line's server"))
         << dialog.TestResult->text().toStdString();
+}
+
+// Browsing for the database never opens the bench file inside the station: closing any
+// descriptor of it would drop the process's locks on the file that the records hold open (the
+// file dialog's standard icons read a file's first bytes to tell its type).
+TEST_F(RecordsDialogTest, BrowsingForTheDatabaseNeverOpensTheFile) {
+    const QString bench = dir.Path("bench.sqlite");
+    {
+        QFile file(bench);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, bench.toLocal8Bit().constData(), IN_OPEN), 0);
+    TRecordsDialog dialog(jig.MF_Form_MainForm);
+    dialog.Database->setText(bench);
+    bool shown = false;
+    QTimer::singleShot(800, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(window)) {
+                shown = true;
+                files->reject();
+            }
+    });
+    dialog.BrowseDatabase->click();
+    EXPECT_TRUE(shown);
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the file was opened";
+    ::close(watch);
 }
