@@ -26,6 +26,10 @@ bool FaultInjector::RepeatAcknowledge() {
     return config_.dupAck > 0.0 && Uniform() < config_.dupAck;
 }
 
+bool FaultInjector::RestartSetUp() {
+    return config_.restart > 0.0 && Uniform() < config_.restart;
+}
+
 void FaultInjector::Corrupt(Bytes& frame) {
     if (frame.size() <= 3) return;
     const uint64_t r = Next();

@@ -12,6 +12,7 @@ struct FaultConfig {
     double corrupt = 0.0; // 0..1
     uint32_t delayMs = 0; // before every frame we send
     double dupAck = 0.0;  // 0..1: a link acknowledge sent twice, a keep-alive crossing a lost transfer
+    double restart = 0.0; // 0..1: a station transfer answered with a new link set-up, not acknowledged
     uint64_t seed = 1;
 };
 
@@ -25,6 +26,9 @@ class FaultInjector {
     // Whether to repeat this link acknowledge (or send a keep-alive across a lost transfer);
     // draws nothing while dupAck is 0, so the other faults keep their sequence for a seed.
     bool RepeatAcknowledge();
+    // Whether to answer this station transfer by starting the link set-up anew instead of
+    // acknowledging it; draws nothing while restart is 0.
+    bool RestartSetUp();
     // Flips one bit in one byte after SYN DLE STX, so the frame still starts but fails its check.
     void Corrupt(Bytes& frame);
     uint32_t DelayMs() const { return config_.delayMs; }

@@ -52,6 +52,7 @@ void LinkPeer::InitSequence() {
 
 void LinkPeer::EnterUp(uint64_t now) {
     state_ = State::Up;
+    ownRestart_ = false;
     lastHeard_ = now;
     upAt_ = now;
     ++counts_.setups;
@@ -120,6 +121,11 @@ void LinkPeer::Receive(const uint8_t* frame, size_t size, uint64_t now) {
                 SendLinkRequest(now);
             }
         } else if (type == kLinkAcknowledge && size >= 3) {
+            // After a restart of our own, the station's acknowledges sent before our request
+            // reached it still come, naming transfers of the link before: taken for the end of
+            // the set-up, the station's answer to our request would find us up and start it again.
+            // Only one naming 1, the first number of a new link, ends it.
+            if (ownRestart_ && frame[1] != 1) return;
             InitSequence();
             heardAcknowledge_ = true;
             credit_ = frame[2];
@@ -193,6 +199,20 @@ void LinkPeer::SendKeepAlive(uint64_t now) {
     if (state_ != State::Up) return;
     ++counts_.keepAlives;
     SendAcknowledge(now);
+}
+
+bool LinkPeer::ExpectsTransfer(const uint8_t* frame, size_t size) const {
+    return state_ == State::Up && size >= 2 && frame[0] == kLinkTransfer && frame[1] == nextRecv_;
+}
+
+void LinkPeer::RestartSetUp(uint64_t now) {
+    if (state_ != State::Up) return;
+    GiveUpOutstanding();
+    state_ = State::Down;
+    events_.LinkDown();
+    StartSetup();
+    ownRestart_ = true;
+    SendLinkRequest(now);
 }
 
 bool LinkPeer::IsQueued(const Bytes& message) const {

@@ -65,6 +65,12 @@ class LinkPeer {
 
     // A keep-alive acknowledge now, while up.
     void SendKeepAlive(uint64_t now);
+    // Whether this frame is the station transfer we would take now: up, and the number expected.
+    bool ExpectsTransfer(const uint8_t* frame, size_t size) const;
+    // We start the link set-up anew of our own accord, while up: our transfer in flight is given
+    // up and our link request goes out, so that a station transfer we have not acknowledged is
+    // still in flight at the station when the request reaches it.
+    void RestartSetUp(uint64_t now);
 
     bool Up() const { return state_ == State::Up; }
     const char* StateName() const;
@@ -110,6 +116,8 @@ class LinkPeer {
     uint64_t lastHeard_ = 0;
     uint64_t upAt_ = 0;
     bool heardAcknowledge_ = false; // since the last set-up
+    // Setting up anew of our own accord (RestartSetUp), until up again.
+    bool ownRestart_ = false;
     LinkPeerCounts counts_;
 };
 

@@ -9,7 +9,7 @@ const char* const kUsage =
     "usage: velmar-unitsim [--model aspen|birch|cedar|larch] [--link NAME | --port PATH]\n"
     "                      [--version MAJOR.MINOR] [--no-identity] [--params P1,P2] [--credit N]\n"
     "                      [--keepalive MS] [--drop P] [--corrupt P] [--delay MS] [--seed N]\n"
-    "                      [--dup-ack P] [--ack-echo] [--script FILE] [--verbose]\n"
+    "                      [--dup-ack P] [--ack-echo] [--restart P] [--script FILE] [--verbose]\n"
     "commands on standard input: press K, release K, key K S, volume V, identity, send HEX...,\n"
     "  show, stats, eeprom ADDR [COUNT], silent, talk, wait MS, wait link, quit\n"
     "K is the key's code, a number (13 is F1 on a Larch); every model's codes are in\n"
@@ -68,7 +68,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
             o.linkConfig.ackEcho = true;
         } else if (a == "--model" || a == "--link" || a == "--port" || a == "--version" || a == "--params" ||
                    a == "--credit" || a == "--keepalive" || a == "--drop" || a == "--corrupt" ||
-                   a == "--dup-ack" || a == "--delay" || a == "--seed" || a == "--script") {
+                   a == "--dup-ack" || a == "--restart" || a == "--delay" || a == "--seed" ||
+                   a == "--script") {
             const std::string* v = value();
             if (!v) return "missing value after " + a;
             if (a == "--model") {
@@ -104,10 +105,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 const auto p = ParseProbability(*v);
                 if (!p) return bad(*v + " (a probability 0..1)");
                 (a == "--drop" ? o.faults.drop : o.faults.corrupt) = *p;
-            } else if (a == "--dup-ack") {
+            } else if (a == "--dup-ack" || a == "--restart") {
                 const auto p = ParseProbability(*v);
                 if (!p) return bad(*v + " (a probability 0..1)");
-                o.faults.dupAck = *p;
+                (a == "--dup-ack" ? o.faults.dupAck : o.faults.restart) = *p;
             } else if (a == "--delay") {
                 const auto n = ParseNumber(*v, 0, 600000);
                 if (!n) return bad(*v + " (0..600000 ms)");

@@ -50,6 +50,13 @@ void Simulator::ReceiveFrame(const uint8_t* data, size_t size) {
     case FaultInjector::Fate::Pass: break;
     }
     if (options_.verbose) output_.Print("# rx " + HexString(data, size));
+    if (link_ && link_->ExpectsTransfer(data, size) && faults_.RestartSetUp()) {
+        ++faultCounts_.restarts;
+        if (options_.verbose)
+            output_.Print("# fault: set-up started again instead of taking " + HexString(data, size));
+        link_->RestartSetUp(now_);
+        return;
+    }
     if (link_)
         link_->Receive(data, size, now_);
     else
@@ -291,7 +298,7 @@ void Simulator::PrintStats() {
       << " rx_dropped=" << faultCounts_.rxDropped << " rx_corrupted=" << faultCounts_.rxCorrupted
       << " tx_frames=" << faultCounts_.txFrames << " tx_dropped=" << faultCounts_.txDropped
       << " tx_corrupted=" << faultCounts_.txCorrupted << " tx_muted=" << faultCounts_.txMuted
-      << " acks_repeated=" << faultCounts_.acksRepeated;
+      << " acks_repeated=" << faultCounts_.acksRepeated << " restarts=" << faultCounts_.restarts;
     if (link_) {
         const LinkPeerCounts& c = link_->Counts();
         s << " setups=" << c.setups << " retransmissions=" << c.retransmissions

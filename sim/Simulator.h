@@ -34,6 +34,7 @@ struct FaultCounts {
     unsigned rxDropped = 0;
     unsigned rxCorrupted = 0;
     unsigned acksRepeated = 0; // acknowledges sent twice, keep-alives across a lost transfer
+    unsigned restarts = 0;     // station transfers answered with a new set-up instead
 };
 
 class Simulator : private PeerEvents {

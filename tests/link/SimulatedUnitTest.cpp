@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,54 @@ TEST(SimulatedUnitFaults, EveryCommandArrivesOnceInOrderOverALossyLine) {
     const std::string stats = link.unit.Printed().back();
     EXPECT_EQ(stats.find("rx_dropped=0 "), std::string::npos) << stats;
     EXPECT_EQ(stats.find("tx_dropped=0 "), std::string::npos) << stats;
+}
+
+// A unit that, instead of acknowledging some of the station's transfers, starts the link set-up
+// anew while its own reports are on their way: each such transfer is in flight at the station
+// when the unit's request arrives, so the station gives it up and says so once, and one set-up
+// brings the link back, whatever acknowledges of the link before cross the request. Every other
+// message arrives once and in order.
+TEST(SimulatedUnitFaults, SetUpStartedAgainInsteadOfAnAcknowledgeCostsThatMessageAndIsTold) {
+    unitsim::Options options;
+    options.faults.restart = 0.2;
+    options.faults.seed = 5;
+    UnitLinkFixture link(options);
+    auto& jig = link.jig;
+    link.Start();
+    link.stack.clock.Advance(5000);
+    ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished);
+    const TComLvl1Stats before = jig.ComLvl1.Stats;
+    const size_t setUpsBefore = static_cast<size_t>(
+        std::count(link.unit.Printed().begin(), link.unit.Printed().end(), std::string("LINK UP")));
+    Frames sent;
+    for (uint8_t level = 0; level < 40; ++level) {
+        TxContrast(jig, level);
+        link.unit.Command(level % 2 ? "release 5" : "press 5");
+        sent.push_back("00 AD 00 00 00 01 " + HexString({level}));
+        link.stack.clock.Advance(3000);
+        ASSERT_EQ(jig.ComLvl1.LinkState, LinkEstablished) << "after message " << int(level);
+    }
+    const Frames received = link.unit.Received();
+    size_t next = 0;
+    for (const std::string& frame : received) {
+        while (next < sent.size() && sent[next] != frame)
+            ++next;
+        ASSERT_LT(next, sent.size()) << frame << " twice or out of order";
+        ++next;
+    }
+    const uint32_t lost = jig.ComLvl1.Stats.TransfersLost - before.TransfersLost;
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(sent.size() - received.size(), lost);
+    EXPECT_EQ(link.calls.lost.size(), lost);
+    EXPECT_EQ(jig.ComLvl1.Stats.SetUpRestarts - before.SetUpRestarts, lost);
+    EXPECT_EQ(jig.ComLvl1.Stats.FullLinkResets, before.FullLinkResets);
+    const size_t setUps = static_cast<size_t>(
+        std::count(link.unit.Printed().begin(), link.unit.Printed().end(), std::string("LINK UP")));
+    EXPECT_EQ(setUps - setUpsBefore, lost);
+    link.unit.Command("stats");
+    const std::string stats = link.unit.Printed().back();
+    EXPECT_NE(stats.find(" restarts=" + std::to_string(lost) + " "), std::string::npos) << stats;
+    EXPECT_NE(stats.find(" failures=0 "), std::string::npos) << stats;
 }
 
 } // namespace

@@ -24,6 +24,24 @@ TEST(FaultSoak, ShortRunOverALossyLineDeliversEveryEchoOnceAndInOrder) {
     EXPECT_EQ(r.lostNotices, r.transfersLost);
 }
 
+// The unit starting the link set-up anew instead of acknowledging some station transfers: the
+// station gives each of them up and tells the operator, with a beep, and the soak's rule holds.
+TEST(FaultSoak, TransfersGivenUpWhenTheUnitStartsTheSetUpAgainAreEachTold) {
+    KeySoakOptions options;
+    options.events = 150;
+    options.drop = 0.02;
+    options.corrupt = 0.0;
+    options.restart = 0.05;
+    options.seed = 4;
+    const KeySoakResult r = RunKeySoak(options);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.echoes.sent, options.events);
+    EXPECT_GT(r.transfersLost, 0u);
+    EXPECT_GT(r.echoes.lostAccounted, 0u);
+    EXPECT_TRUE(r.Holds()) << r.transfersLost << " transfers lost, " << r.lostNotices << " told, " << r.beeps
+                           << " beeps, " << r.unheard << " losses not heard";
+}
+
 TEST(FaultSoak, PulledCableClosesThePortTellsTheOperatorOnceAndStartRecovers) {
     const PulledCableResult r = RunPulledCable(1000);
     ASSERT_TRUE(r.error.empty()) << r.error;

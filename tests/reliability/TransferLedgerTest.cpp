@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ struct Step {
     // queue refused the echo, 'd' reached and the decoder is still at work, 'q' the decoder
     // returned with nothing new in the queue, 't' taken for a transfer, 'u' the transfer in
     // flight given up, 'x' a full reset discarding the queue, 'b' a beep, 'e' echoed at the unit,
-    // 'g' the unit gave a report up
+    // 'g' the unit gave a report up, 'o' a message of no event taken for a transfer
     char kind;
     int code = 0;
     int state = 0;
@@ -158,11 +160,9 @@ void PrintTo(const TrailCase& c, std::ostream* os) {
 
 class TransferLedgerTest : public ::testing::TestWithParam<TrailCase> {};
 
-TEST_P(TransferLedgerTest, CountsAndRule) {
-    const TrailCase& c = GetParam();
-    TransferLedger ledger;
+void Replay(TransferLedger& ledger, const std::vector<Step>& steps, bool acknowledgedAtEnd) {
     uint64_t beeps = 0;
-    for (const Step& s : c.steps) {
+    for (const Step& s : steps) {
         switch (s.kind) {
         case 's': ledger.Sent(s.code, s.state, s.text); break;
         case 'r': ledger.ReachedStation(s.code, s.state), ledger.Queued(true); break;
@@ -170,6 +170,7 @@ TEST_P(TransferLedgerTest, CountsAndRule) {
         case 'd': ledger.ReachedStation(s.code, s.state); break;
         case 'q': ledger.Queued(false); break;
         case 't': ledger.Taken(true, s.text, beeps); break;
+        case 'o': ledger.Taken(false, "", beeps); break;
         case 'u': ledger.GivenUp(beeps); break;
         case 'x': ledger.Discarded(beeps); break;
         case 'b': ++beeps; break;
@@ -177,7 +178,13 @@ TEST_P(TransferLedgerTest, CountsAndRule) {
         case 'g': ledger.GaveUpAtUnit(); break;
         }
     }
-    ledger.Finish(beeps, c.acknowledgedAtEnd);
+    ledger.Finish(beeps, acknowledgedAtEnd);
+}
+
+TEST_P(TransferLedgerTest, CountsAndRule) {
+    const TrailCase& c = GetParam();
+    TransferLedger ledger;
+    Replay(ledger, c.steps, c.acknowledgedAtEnd);
     const EchoFigures& f = ledger.Figures();
     EXPECT_EQ(f.sent, f.delivered + f.lost);
     EXPECT_EQ(f.delivered, c.delivered);
@@ -190,5 +197,131 @@ TEST_P(TransferLedgerTest, CountsAndRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransferLedgerTest, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A long run of what a lossy line does, drawn at random: a few events ahead of their echoes,
+// the echoes read a few transfers late, reports lost at the unit, transfers given up or in flight
+// at a reset (some delivered all the same), the queue discarded, messages of no event between
+// them, every release echoing the same text. Every loss is heard, but for one fault put in past
+// the middle: 'b' the beep after a transfer given up that never reached the unit left out, 'd' an
+// acknowledged echo read twice, 'm' an acknowledged echo that never comes.
+std::vector<Step> LongTrail(unsigned seed, int events, char fault) {
+    struct Key {
+        int code;
+        const char* name;
+    };
+    static const Key Keys[] = {{22, "HOOK"}, {23, "KEY UP"}, {24, "KEY DN"}, {15, "KEY F3"}};
+    std::mt19937 random(seed);
+    auto chance = [&random](unsigned percent) { return random() % 100 < percent; };
+    std::vector<Step> steps;
+    std::vector<Step> late; // echoes at the unit not read yet
+    auto readEchoes = [&](size_t keep) {
+        while (late.size() > keep) {
+            steps.push_back(late.front());
+            late.erase(late.begin());
+        }
+    };
+    bool pressed = false;
+    int key = 0;
+    for (int sent = 0; sent < events;) {
+        std::vector<Step> reached;
+        for (unsigned ahead = 1 + random() % 3; ahead > 0 && sent < events; --ahead, ++sent) {
+            if (!pressed) key = static_cast<int>(random() % 4);
+            steps.push_back(pressed ? Release(Keys[key].code) : Press(Keys[key].code, Keys[key].name));
+            pressed = !pressed;
+            if (chance(3))
+                steps.push_back(UnitGaveUp);
+            else
+                reached.push_back(steps.back());
+        }
+        for (const Step& s : reached)
+            steps.push_back(Reached(s.code, s.state));
+        for (const Step& s : reached) {
+            if (chance(3)) steps.push_back({'o'});
+            steps.push_back(Taken(s.text));
+            const bool pastMiddle = sent > events / 2;
+            const unsigned fate = random() % 100;
+            const bool delivered = fate >= 7 || chance(50);
+            if (delivered) late.push_back(Echo(s.text));
+            if (fate < 7) {
+                steps.push_back(fate < 4 ? GivenUp : Reset);
+                if (fault == 'b' && fate < 4 && !delivered && pastMiddle)
+                    fault = 0;
+                else
+                    steps.push_back(Beep);
+                if (fate >= 4) break;
+            } else if ((fault == 'd' || fault == 'm') && pastMiddle) {
+                if (fault == 'd') late.push_back(late.back());
+                if (fault == 'm') late.pop_back();
+                fault = 0;
+            }
+            readEchoes(random() % 3);
+        }
+    }
+    readEchoes(0);
+    return steps;
+}
+
+struct LongCase {
+    const char* name;
+    char fault;
+    unsigned seed;
+    uint64_t unheard; // where the decision is the same made as the run goes and at its end
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongTrailTest : public ::testing::TestWithParam<LongCase> {};
+
+// The ledger lets go of what it has decided as the run goes: its figures are those of a ledger
+// that keeps the whole run and decides it at the end, and what it holds stays small however long
+// the run. A fault that no embedding fits is still caught after it has let go.
+TEST_P(LongTrailTest, LettingGoAsItGoesDecidesAsTheEndWouldInBoundedMemory) {
+    const LongCase& c = GetParam();
+    constexpr int Events = 20000;
+    const std::vector<Step> steps = LongTrail(c.seed, Events, c.fault);
+    TransferLedger whole(0);
+    Replay(whole, steps, true);
+    const EchoFigures& w = whole.Figures();
+    EXPECT_GE(whole.MostRecordsHeld(), static_cast<size_t>(Events));
+    // As the soak runs it, and letting go at every chance.
+    for (size_t compactAfter : {size_t{256}, size_t{1}}) {
+        SCOPED_TRACE(compactAfter);
+        TransferLedger ledger(compactAfter);
+        Replay(ledger, steps, true);
+        const EchoFigures& f = ledger.Figures();
+        EXPECT_EQ(f.sent, static_cast<uint64_t>(Events));
+        EXPECT_EQ(f.sent, f.delivered + f.lost);
+        EXPECT_LT(ledger.MostRecordsHeld(), 2000u);
+        if (c.fault == 'd' || c.fault == 'm') {
+            EXPECT_FALSE(w.Holds());
+            EXPECT_FALSE(f.Holds());
+            EXPECT_GT(f.duplicates + f.outOfOrder + ledger.Unheard(), 0u);
+            continue;
+        }
+        EXPECT_GT(f.lostAccounted, 0u);
+        EXPECT_GT(f.lostAtUnit, 0u);
+        EXPECT_EQ(ledger.Unheard(), c.unheard);
+        EXPECT_EQ(f.Holds(), c.unheard == 0);
+        EXPECT_EQ(f.delivered, w.delivered);
+        EXPECT_EQ(f.lost, w.lost);
+        EXPECT_EQ(f.lostAccounted, w.lostAccounted);
+        EXPECT_EQ(f.lostAtUnit, w.lostAtUnit);
+        EXPECT_EQ(f.duplicates, w.duplicates);
+        EXPECT_EQ(f.outOfOrder, w.outOfOrder);
+        EXPECT_EQ(ledger.Unheard(), whole.Unheard());
+        EXPECT_EQ(ledger.UnheardLosses(), whole.UnheardLosses());
+        EXPECT_EQ(ledger.StillAtStation(), whole.StillAtStation());
+    }
+}
+
+const LongCase LongCases[] = {
+    {"EveryLossHeard", 0, 1, 0}, {"EveryLossHeardAnotherDraw", 0, 2, 0},   {"ALossNobodyHeard", 'b', 3, 1},
+    {"AnEchoTwice", 'd', 4, 0},  {"AnAcknowledgedEchoMissing", 'm', 5, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, LongTrailTest, ::testing::ValuesIn(LongCases),
                          [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -60,11 +60,29 @@ struct Settings {
     int startups = 5;
     int floodSeconds = 10;
     bool x = true; // also under Xvfb, when there is one
+    bool help = false;
 };
+
+const char* const kUsage =
+    "usage: velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N]\n"
+    "                      [--flood-seconds S] [--offscreen-only]\n"
+    "  --keys N           keys pressed and released, each timed from report to echo (default 1000)\n"
+    "  --pace-ms MS       least time between key reports; 0 sends each once the last is answered\n"
+    "                     (default 22, the line time of a report and its echo)\n"
+    "  --idle-seconds S   stretch with the link up and no keys, for processor time and wake-ups (60)\n"
+    "  --frames N         frames received in each of the three memory runs (100000)\n"
+    "  --startups N       start-ups timed to the main window's first paint (5)\n"
+    "  --flood-seconds S  far end flooding link requests and never reading (10)\n"
+    "  --offscreen-only   skip the run on an X server of our own (Xvfb)\n"
+    "exit status 2 for bad options\n";
 
 bool Parse(int argc, char** argv, Settings& s) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            s.help = true;
+            return true;
+        }
         if (a == "--offscreen-only") {
             s.x = false;
             continue;
@@ -478,11 +496,12 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--station") == 0) return RunStationChild(argc, argv);
     Settings settings;
     if (!Parse(argc, argv, settings)) {
-        std::fprintf(
-            stderr,
-            "usage: velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N] "
-            "[--flood-seconds S] [--offscreen-only]\n");
+        std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (settings.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     return Measure(settings);
 }

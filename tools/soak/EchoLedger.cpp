@@ -1,5 +1,7 @@
 #include "EchoLedger.h"
 
+#include "HeldBytes.h"
+
 void EchoLedger::Sent(std::string text, uint64_t beeps) {
     waiting.push_back({std::move(text), beeps});
     ++figures.sent;
@@ -66,4 +68,11 @@ void EchoLedger::GaveUpAtUnit() {
 void EchoLedger::Finish(uint64_t beeps) {
     while (!waiting.empty())
         LoseFirst(beeps);
+}
+
+size_t EchoLedger::BytesHeld() const {
+    size_t bytes = sizeof *this + waiting.size() * sizeof(Event) + TextBytes(lastDelivered);
+    for (const Event& e : waiting)
+        bytes += TextBytes(e.text);
+    return bytes;
 }

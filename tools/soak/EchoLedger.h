@@ -4,6 +4,7 @@
 // events marks them lost. A lost event whose report reached the station is accounted for when a
 // beep (a full link reset or a lost transfer) came after it was sent and before its loss showed;
 // one whose report never reached the station was lost at the unit, which must have said so.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -49,6 +50,8 @@ class EchoLedger {
     // An event with this echo text is among them.
     bool Waiting(const std::string& text) const;
     const EchoFigures& Figures() const { return figures; }
+    // Bytes its records take now, the allocator's own overhead not counted.
+    size_t BytesHeld() const;
 
   private:
     struct Event {

@@ -176,6 +176,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
                      "--seed",    QString::number(options.seed),
                      "--dup-ack", QString::number(options.dupAck)};
     if (options.ackEcho) args << QStringLiteral("--ack-echo");
+    if (options.restart > 0) args << QStringLiteral("--restart") << QString::number(options.restart);
     if (!station.StartSimulator(args)) {
         result.error = "the simulator did not start";
         return result;
@@ -198,7 +199,11 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     const uint64_t transfersLostBefore = jig.ComLvl1.Stats.TransfersLost;
     const TComLvl1Stats statsBefore = jig.ComLvl1.Stats;
     const uint64_t lostNoticesBefore = station.bridge.lostNotices;
-    result.residentStartKiB = SoakStation::ResidentKiB();
+    auto memory = [&] {
+        return TakeMemoryFigures(jig, station.bridge.traceBytes, ledger.BytesHeld() + exact.BytesHeld(),
+                                 exact.RecordsHeld());
+    };
+    result.memoryStart = memory();
     const uint64_t takenBefore = followed.table.taken;
 
     std::mt19937 random(options.seed);
@@ -242,7 +247,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
             pressed = !pressed;
             ++sent;
             if (stalled) sinceEcho.restart();
-            if (options.progress && sent % 1000 == 0) options.progress(ledger.Figures());
+            if (options.progress && sent % 1000 == 0) options.progress(ledger.Figures(), memory());
         }
         // Done when everything is settled, or nothing has come for long after the last event
         // while the station's link is up with nothing left to send (at high loss a set-up may
@@ -257,6 +262,8 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     pump.start(1);
     loop.exec();
     pump.stop();
+    result.memoryEnd = memory();
+    result.ledgerMostRecords = exact.MostRecordsHeld();
 
     ledger.Finish(station.bridge.beeps);
     exact.Finish(station.bridge.beeps, jig.ComLvl1.NextSendSeq == jig.ComLvl1.LastAckSeq);
@@ -271,6 +278,7 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.echoes = exact.Figures();
     result.byTextAlone = ledger.Figures();
     result.unheardLosses = exact.UnheardLosses();
+    result.unheard = exact.Unheard();
     result.waitingAtEnd = exact.StillAtStation();
     result.beeps = station.bridge.beeps - beepsBefore;
     result.fullLinkResets = jig.ComLvl1.Stats.FullLinkResets - resetsBefore;
@@ -279,6 +287,5 @@ KeySoakResult RunKeySoak(const KeySoakOptions& options) {
     result.setUpRestarts = jig.ComLvl1.Stats.SetUpRestarts - statsBefore.SetUpRestarts;
     result.lostNotices = station.bridge.lostNotices - lostNoticesBefore;
     result.stationTransfers = followed.table.taken - takenBefore;
-    result.residentEndKiB = SoakStation::ResidentKiB();
     return result;
 }

@@ -2,6 +2,7 @@
 // The fault soak: the real station against the simulator playing a Birch with lost and damaged
 // frames, keys pressed and released at random, every echo on the unit's display checked.
 #include "EchoLedger.h"
+#include "SoakMemory.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,9 @@ struct KeySoakOptions {
     double drop = 0.05;
     double corrupt = 0.01;
     double dupAck = 0.0;
+    // Probability that the unit, instead of acknowledging a station transfer, starts the link
+    // set-up anew (--restart): the station's transfer is then in flight when the request comes.
+    double restart = 0.0;
     // The unit answers every acknowledge of the station with one of its own (--ack-echo).
     bool ackEcho = false;
     uint32_t seed = 1;
@@ -20,8 +24,8 @@ struct KeySoakOptions {
     int window = 4;
     // Stops sending after this long (0: no limit) and reports the events sent by then.
     double maxSeconds = 0;
-    // Called now and then with the figures so far.
-    std::function<void(const EchoFigures&)> progress;
+    // Called now and then with the figures so far and the process's memory.
+    std::function<void(const EchoFigures&, const MemoryFigures&)> progress;
 };
 
 struct KeySoakResult {
@@ -30,8 +34,9 @@ struct KeySoakResult {
     EchoFigures echoes;
     // The same events matched by echo text alone, as the soak once did (for comparison).
     EchoFigures byTextAlone;
-    // Each loss not heard, as the exact accounting found it.
+    // Each loss not heard, as the exact accounting found it (the first hundred), and their number.
     std::vector<std::string> unheardLosses;
+    uint64_t unheard = 0;
     uint64_t fullLinkResets = 0;   // the jig's ComLvl1.Stats.FullLinkResets during the run
     uint64_t beeps = 0;            // beeps the operator heard during the run
     uint64_t transfersLost = 0;    // the jig's ComLvl1.Stats.TransfersLost during the run
@@ -41,8 +46,10 @@ struct KeySoakResult {
     uint64_t waitingAtEnd = 0;     // events still queued or in flight at the station at the end
     uint64_t stationTransfers = 0; // transfers the station sent during the run, repeats not counted
     std::string unitStats;         // the simulator's STATS line at the end
-    uint64_t residentStartKiB = 0;
-    uint64_t residentEndKiB = 0;
+    // Once the link is up, and as the last event settles (before the ledgers' final accounting).
+    MemoryFigures memoryStart;
+    MemoryFigures memoryEnd;
+    uint64_t ledgerMostRecords = 0; // the most records the exact ledger held at once
     double seconds = 0;
 
     // The rule, and a beep for every reset and every lost transfer.

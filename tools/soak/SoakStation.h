@@ -12,27 +12,40 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 class TStationJig;
 
 // What the operator is told while the station runs: the beeps (full link resets and lost
-// messages), the lost-message notices and the lost-port notices.
+// messages), the lost-message notices and the lost-port notices; and the bytes of the trace lines
+// the station hands to its monitor.
 struct BridgeCounts {
     // Called as a loss is told, before its beep.
     std::function<void()> onMessageLost;
     uint64_t beeps = 0;
     uint64_t lostNotices = 0;
     uint64_t portLostNotices = 0;
+    uint64_t traceBytes = 0;
 };
+
+// The trace log keeps no more of a line than this (255 bytes of three characters, the gap and
+// its marker).
+constexpr size_t TraceLineKeptBytes = 3 * 255 + 7;
 
 // The station's upward calls of a jig, counted into counts; the beep is counted, not sounded.
 class CountingBridge : public StationBridge {
   public:
     CountingBridge(TStationJig& jig, BridgeCounts& counts) : StationBridge(jig), counts(counts) {}
     void Beep() override { ++counts.beeps; }
+    void MonitorAddTraceLine(const char* line, bool sent) override {
+        counts.traceBytes += std::min(std::strlen(line), TraceLineKeptBytes);
+        StationBridge::MonitorAddTraceLine(line, sent);
+    }
     void SerialPortLost(const char* what) override {
         ++counts.portLostNotices;
         StationBridge::SerialPortLost(what);

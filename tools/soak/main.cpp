@@ -14,12 +14,12 @@
 namespace {
 const char* const kUsage =
     "usage: velmar-soak [--events N] [--minutes M] [--drop P] [--corrupt P] [--dup-ack P] [--ack-echo]\n"
-    "                   [--seed N] [--window W]\n"
+    "                   [--restart P] [--seed N] [--window W]\n"
     "         keys pressed and released at random on a simulated Birch over a faulty line; every\n"
     "         echo checked: none twice, none out of order, every loss heard by the operator\n"
     "       velmar-soak --pull [--cpu-ms MS]   the simulator killed mid-test, then started again\n"
     "       velmar-soak --noise SECONDS        random bytes on the line at the pty's full rate\n"
-    "the line faults (--drop, --corrupt, --dup-ack, --ack-echo, --seed) are the simulator's own:\n"
+    "the faults (--drop, --corrupt, --dup-ack, --ack-echo, --restart, --seed) are the simulator's own:\n"
     "see docs/unit-simulator.md\n"
     "exit status 0 when the rule held, 1 when it did not, 2 for bad options\n";
 
@@ -34,6 +34,37 @@ void PrintEchoes(const char* what, const EchoFigures& f) {
     std::fflush(stdout);
 }
 
+unsigned long long U(uint64_t n) {
+    return static_cast<unsigned long long>(n);
+}
+
+// Resident memory, and what of it the soak's ledgers and the station's trace log account for.
+void PrintMemory(const MemoryFigures& start, const MemoryFigures& end, uint64_t mostRecords) {
+    auto grown = [](uint64_t from, uint64_t to) {
+        return static_cast<long long>(to) - static_cast<long long>(from);
+    };
+    std::printf("resident memory %llu KiB at start, %llu KiB at end (%+lld KiB); of which:\n",
+                U(start.residentKiB), U(end.residentKiB), grown(start.residentKiB, end.residentKiB));
+    std::printf("  the soak's ledgers %llu KiB at start, %llu KiB at end "
+                "(%llu records held; at most %llu at once)\n",
+                U(start.ledgerKiB), U(end.ledgerKiB), U(end.ledgerRecords), U(mostRecords));
+    std::printf(
+        "  the station's trace log: text ring written %llu KiB at start, %llu KiB at end "
+        "(%+lld KiB; it stops at %llu KiB), %llu lines kept of %llu traced; the monitor's list %llu lines\n",
+        U(start.traceTextKiB), U(end.traceTextKiB), grown(start.traceTextKiB, end.traceTextKiB),
+        U(end.traceTextBoundKiB), U(end.traceLinesKept), U(end.traceLinesTraced), U(end.monitorRows));
+    std::printf(
+        "  the rest, the station itself with Qt and the allocator: %lld KiB at start, %lld KiB at end "
+        "(%+lld KiB)\n",
+        static_cast<long long>(start.RestKiB()), static_cast<long long>(end.RestKiB()),
+        static_cast<long long>(end.RestKiB() - start.RestKiB()));
+    const long long heapStart = grown(start.ledgerKiB, start.heapInUseKiB);
+    const long long heapEnd = grown(end.ledgerKiB, end.heapInUseKiB);
+    std::printf("heap in use (mallinfo2) %llu KiB at start, %llu KiB at end; less the ledgers %lld KiB, "
+                "%lld KiB (%+lld KiB)\n",
+                U(start.heapInUseKiB), U(end.heapInUseKiB), heapStart, heapEnd, heapEnd - heapStart);
+}
+
 int Soak(const KeySoakOptions& options) {
     const KeySoakResult r = RunKeySoak(options);
     if (!r.started) {
@@ -44,6 +75,8 @@ int Soak(const KeySoakOptions& options) {
     PrintEchoes("matched by echo text alone", r.byTextAlone);
     for (const std::string& loss : r.unheardLosses)
         std::printf("not heard: %s\n", loss.c_str());
+    if (r.unheard > r.unheardLosses.size())
+        std::printf("not heard: %llu more\n", U(r.unheard - r.unheardLosses.size()));
     std::printf("full link resets %llu, transfers lost %llu, lost-message notices %llu, beeps heard %llu\n",
                 static_cast<unsigned long long>(r.fullLinkResets),
                 static_cast<unsigned long long>(r.transfersLost),
@@ -57,9 +90,7 @@ int Soak(const KeySoakOptions& options) {
                 static_cast<unsigned long long>(r.stationTransfers),
                 static_cast<unsigned long long>(r.stationTransfers / 256));
     if (!r.unitStats.empty()) std::printf("unit: %s\n", r.unitStats.c_str());
-    std::printf("resident memory %llu KiB at start, %llu KiB at end\n",
-                static_cast<unsigned long long>(r.residentStartKiB),
-                static_cast<unsigned long long>(r.residentEndKiB));
+    PrintMemory(r.memoryStart, r.memoryEnd, r.ledgerMostRecords);
     std::printf("%.1f s, %.1f events/s\n", r.seconds, static_cast<double>(r.echoes.sent) / r.seconds);
     std::printf("rule %s\n", r.Holds() ? "held" : "BROKEN");
     return r.Holds() ? 0 : 1;
@@ -108,10 +139,13 @@ int Noise(int seconds) {
 
 int main(int argc, char** argv) {
     KeySoakOptions options;
-    options.progress = [](const EchoFigures& f) {
-        std::fprintf(stderr, "... %llu sent, %llu echoed, %llu lost\n",
-                     static_cast<unsigned long long>(f.sent), static_cast<unsigned long long>(f.delivered),
-                     static_cast<unsigned long long>(f.lost));
+    options.progress = [](const EchoFigures& f, const MemoryFigures& m) {
+        std::fprintf(
+            stderr,
+            "... %llu sent, %llu echoed, %llu lost; resident %llu KiB: ledgers %llu, trace text %llu, "
+            "rest %lld; heap %llu KiB\n",
+            U(f.sent), U(f.delivered), U(f.lost), U(m.residentKiB), U(m.ledgerKiB), U(m.traceTextKiB),
+            static_cast<long long>(m.RestKiB()), U(m.heapInUseKiB));
     };
     enum { SoakMode, PullMode, NoiseMode } mode = SoakMode;
     int cpuMs = 10000;
@@ -136,6 +170,8 @@ int main(int argc, char** argv) {
             options.corrupt = std::atof(argv[++i]);
         else if (a == "--dup-ack" && hasValue)
             options.dupAck = std::atof(argv[++i]);
+        else if (a == "--restart" && hasValue)
+            options.restart = std::atof(argv[++i]);
         else if (a == "--ack-echo")
             options.ackEcho = true;
         else if (a == "--seed" && hasValue)
