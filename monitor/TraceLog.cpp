@@ -13,7 +13,7 @@ constexpr size_t LongestLine = 3 * 255 + 7;
 TraceLog::TraceLog(int capacity, size_t textBytes)
     : ring(static_cast<size_t>(capacity > 0 ? capacity : 1)),
       textSize(textBytes ? textBytes : ring.size() * TextBytesPerLine) {
-    text.reset(new char[textSize]);
+    text.reset(new char[textSize]());
 }
 
 void TraceLog::DropOldest() {

@@ -49,7 +49,9 @@ class TraceLog {
     void DropOldest();
 
     std::vector<Slot> ring;
-    // Not initialised, so that the pages are taken only as lines fill them.
+    // Written once when the log is made, so that all its pages are the station's from the start:
+    // its memory does not creep up over the first hours of tracing (about 270,000 lines) and then
+    // stop, which a bench watching the station's memory would take for a leak.
     std::unique_ptr<char[]> text;
     size_t textSize = 0;
     size_t textWrite = 0;

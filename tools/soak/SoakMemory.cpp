@@ -20,11 +20,11 @@ MemoryFigures TakeMemoryFigures(TStationJig& jig, uint64_t traceBytes, size_t le
         const TraceLog& log = monitor->TraceLogLines();
         m.traceLinesKept = static_cast<uint64_t>(log.Count());
         m.traceLinesTraced = log.Appended();
-        // The text ring is written from its start on, round and round: what has been written of
-        // it is every byte traced until it is full.
+        // The text ring is resident whole from the start; lines fill it from its start on, round
+        // and round.
         const uint64_t ringBytes = static_cast<uint64_t>(log.Capacity()) * TraceLog::TextBytesPerLine;
-        m.traceTextKiB = (traceBytes < ringBytes ? traceBytes : ringBytes) / 1024;
-        m.traceTextBoundKiB = ringBytes / 1024;
+        m.traceTextKiB = ringBytes / 1024;
+        m.traceTextWrittenKiB = (traceBytes < ringBytes ? traceBytes : ringBytes) / 1024;
         m.monitorRows = static_cast<uint64_t>(monitor->TraceLines()->rowCount());
     }
     return m;

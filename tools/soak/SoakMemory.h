@@ -2,7 +2,7 @@
 // The soak's process taken apart, for a long run that must show what grows: the station runs in
 // this process beside the soak's own ledgers, so resident memory and the allocator's bytes in use
 // are told apart from what the ledgers hold and from the station's trace log, whose text ring is
-// allocated once at its full size but taken from the system page by page as lines first fill it.
+// allocated and written once, whole, when the station makes it.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,11 +15,11 @@ struct MemoryFigures {
     uint64_t ledgerRecords = 0;
     uint64_t traceLinesKept = 0;
     uint64_t traceLinesTraced = 0;
-    uint64_t traceTextKiB = 0;      // of the trace log's text ring, written at least once
-    uint64_t traceTextBoundKiB = 0; // its whole size, where it stops growing
-    uint64_t monitorRows = 0;       // lines in the monitor's list
+    uint64_t traceTextKiB = 0;        // the trace log's text ring: resident whole from the start
+    uint64_t traceTextWrittenKiB = 0; // of it, written with trace lines at least once
+    uint64_t monitorRows = 0;         // lines in the monitor's list
 
-    // Resident memory less the ledgers and the trace text written: the station itself, Qt and
+    // Resident memory less the ledgers and the trace log's text ring: the station itself, Qt and
     // the allocator's slack.
     int64_t RestKiB() const {
         return static_cast<int64_t>(residentKiB) - static_cast<int64_t>(ledgerKiB + traceTextKiB);

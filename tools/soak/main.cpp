@@ -48,11 +48,10 @@ void PrintMemory(const MemoryFigures& start, const MemoryFigures& end, uint64_t 
     std::printf("  the soak's ledgers %llu KiB at start, %llu KiB at end "
                 "(%llu records held; at most %llu at once)\n",
                 U(start.ledgerKiB), U(end.ledgerKiB), U(end.ledgerRecords), U(mostRecords));
-    std::printf(
-        "  the station's trace log: text ring written %llu KiB at start, %llu KiB at end "
-        "(%+lld KiB; it stops at %llu KiB), %llu lines kept of %llu traced; the monitor's list %llu lines\n",
-        U(start.traceTextKiB), U(end.traceTextKiB), grown(start.traceTextKiB, end.traceTextKiB),
-        U(end.traceTextBoundKiB), U(end.traceLinesKept), U(end.traceLinesTraced), U(end.monitorRows));
+    std::printf("  the station's trace log: its text ring %llu KiB, resident whole from the start (%llu KiB "
+                "of it written with lines), %llu lines kept of %llu traced; the monitor's list %llu lines\n",
+                U(end.traceTextKiB), U(end.traceTextWrittenKiB), U(end.traceLinesKept),
+                U(end.traceLinesTraced), U(end.monitorRows));
     std::printf(
         "  the rest, the station itself with Qt and the allocator: %lld KiB at start, %lld KiB at end "
         "(%+lld KiB)\n",
