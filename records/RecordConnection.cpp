@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,30 @@ std::optional<TFileId> IdOf(const QString& path, qint64* size = nullptr) {
 bool Unwritable(const QString& path, int mode = W_OK) {
     if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0) return false;
     return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// The socket of a connection to the server: libpq's PQsocket of the driver's handle. libpq is the
+// driver plugin's, loaded with it; the program itself does not link it.
+int SocketOf(const QSqlDatabase& db) {
+    using TSocketOf = int (*)(const void*);
+    static const TSocketOf socketOf = [] {
+        void* libpq = ::dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        return libpq ? reinterpret_cast<TSocketOf>(::dlsym(libpq, "PQsocket")) : nullptr;
+    }();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!socketOf || !handle.isValid() || !handle.typeName() || !QByteArray(handle.typeName()).endsWith('*'))
+        return -1;
+    const void* connection = *static_cast<void* const*>(handle.constData());
+    return connection ? socketOf(connection) : -1;
+}
+
+// A server whose tables this bench's role may not make or change, in words for the line's engineer.
+QString OwnerMustDoIt(const QString& found, const QString& why) {
+    return QStringLiteral("%1, and this bench's role may not make or change the records' tables (%2): their "
+                          "owner brings them to this station's records version %3 with velmar-records "
+                          "init-server (docs/records.md); the runs wait in the outbox meanwhile.")
+        .arg(found, why)
+        .arg(RecordSchemaVersion);
 }
 
 // The bench files this process has open through SQLite. Closing any descriptor of a file drops
@@ -169,6 +195,12 @@ QString Refused(const TWord& word) {
         (word.value.contains(QLatin1Char('=')) || word.value.contains(QLatin1String("://"))))
         return QStringLiteral("The server's dbname holds a connection string: give its words in the "
                               "address itself.");
+    for (const QChar c : word.key + word.value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral(
+                       "The server's address holds a control character (U+%1), which no connection "
+                       "takes as it is written.")
+                .arg(static_cast<int>(c.unicode()), 4, 16, QLatin1Char('0'));
     if (word.value.contains(QLatin1Char(';')))
         return QStringLiteral("The server's %1 holds a ';', which the connection would take for a "
                               "separator.")
@@ -248,6 +280,10 @@ TRecordConnection::~TRecordConnection() {
 }
 
 void TRecordConnection::Close() {
+    if (socketWatched) {
+        socketWatched = false;
+        socketWatcher(-1);
+    }
     QString moved;
     if (db.isOpen() && wal && !StillAtPath(&moved)) {
         // SQLite folds its log into the file on closing only while the file is at its path. A
@@ -336,8 +372,9 @@ bool TRecordConnection::OpenBenchFile(const QString& path, QString* error, Bench
         return false;
     }
     if (readOnly) {
+        // Read as it is: the runs read alike from the oldest readable version on.
         const int version = RecordSchemaVersionOf(db);
-        if (version == RecordSchemaVersion) return true;
+        if (version >= OldestReadableSchemaVersion) return true;
         *error = version == 0 ? QStringLiteral("%1 holds no records yet.").arg(Shown(path))
                               : QStringLiteral("%1 is at records version %2, older than this program's %3, "
                                                "and cannot be brought forward where it is (it cannot be "
@@ -380,7 +417,8 @@ bool TRecordConnection::StillAtPath(QString* error) const {
     return true;
 }
 
-bool TRecordConnection::OpenServer(const TServerAddress& address, QString* error) {
+bool TRecordConnection::OpenServer(const TServerAddress& address, QString* error,
+                                   const TServerSession& session) {
     Close();
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     if (!db.isValid()) {
@@ -410,17 +448,51 @@ bool TRecordConnection::OpenServer(const TServerAddress& address, QString* error
     }
     // Qt's driver makes each ';' a blank: no value holds one (Refused above).
     db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
-        *error = WithoutPasswords(QStringLiteral("The line's server (%1): %2")
-                                      .arg(ServerAddressText(address), db.lastError().text().simplified()));
-        Close();
-        return false;
-    }
-    if (!PrepareRecordSchema(db, RecordSchemaVersion, error)) {
+    const auto failed = [&](const QString& why) {
         *error = WithoutPasswords(
-            QStringLiteral("The line's server (%1): %2").arg(ServerAddressText(address), *error));
+            QStringLiteral("The line's server (%1): %2").arg(ServerAddressText(address), why));
         Close();
         return false;
+    };
+    if (!db.open()) return failed(db.lastError().text().simplified());
+    if (socketWatcher) {
+        socketWatched = true;
+        socketWatcher(SocketOf(db));
     }
-    return true;
+    QSqlQuery set(db);
+    for (const auto& [setting, ms] :
+         {std::pair{"statement_timeout", session.statementTimeoutMs},
+          std::pair{"idle_in_transaction_session_timeout", session.idleInTransactionMs}})
+        if (ms > 0 && !set.exec(QStringLiteral("SET %1 = %2").arg(QLatin1String(setting)).arg(ms)))
+            return failed(set.lastError().text().simplified());
+
+    const TSchemaFound found = FindRecordSchema(db);
+    const bool known = found.kind == TSchemaFound::Ours || found.kind == TSchemaFound::Empty;
+    if (!known) return failed(SchemaFoundText(found) + QStringLiteral("; it is left as it is."));
+    if (found.version > RecordSchemaVersion)
+        return failed(
+            QStringLiteral("is at records version %1, newer than this program's %2; it is left as it is.")
+                .arg(found.version)
+                .arg(RecordSchemaVersion));
+    if (session.use == ServerUse::Reading) {
+        if (found.version >= OldestReadableSchemaVersion) return true;
+        return failed(
+            found.version == 0
+                ? QStringLiteral("holds no test records yet.")
+                : QStringLiteral("is at records version %1, older than this program's %2: the owner of "
+                                 "the records' tables brings it forward with velmar-records "
+                                 "init-server.")
+                      .arg(found.version)
+                      .arg(RecordSchemaVersion));
+    }
+    if (found.version == RecordSchemaVersion) return true;
+    bool denied = false;
+    if (PrepareRecordSchema(db, RecordSchemaVersion, error, &denied)) return true;
+    if (!denied || session.use == ServerUse::Owner) return failed(*error);
+    return failed(OwnerMustDoIt(found.version == 0
+                                    ? QStringLiteral("holds none of the records' tables yet")
+                                    : QStringLiteral("is at records version %1, older than this station's %2")
+                                          .arg(found.version)
+                                          .arg(RecordSchemaVersion),
+                                *error));
 }

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,26 @@ QString WithoutPasswords(QString text);
 // write (a read-only medium, another user's file) without writing anything beside it.
 enum class BenchFileUse { Saving, Reading };
 
+// What a connection to the line's server is for. Its tables are made and brought forward by the
+// role that owns them (velmar-records init-server); a bench needs only to insert and read runs.
+enum class ServerUse {
+    // A bench sending runs: the tables at this program's version. A bench whose role may make or
+    // alter them (one role for the whole line) brings them forward itself; one that may not says
+    // that the owner has to.
+    Bench,
+    // velmar-records reading: never changed, readable from OldestReadableSchemaVersion on.
+    Reading,
+    // velmar-records init-server, as the owner of the tables: made or brought forward.
+    Owner,
+};
+
+struct TServerSession {
+    ServerUse use = ServerUse::Bench;
+    // Set on the session before anything else runs on it; 0 leaves the server's own.
+    int statementTimeoutMs = 0;
+    int idleInTransactionMs = 0;
+};
+
 class TRecordConnection {
   public:
     TRecordConnection();
@@ -55,11 +76,19 @@ class TRecordConnection {
     // beside it: not removed, moved or replaced since it was opened. Compares device and inode
     // with stat() of the path, which never opens the file. True for a connection to a server.
     bool StillAtPath(QString* error) const;
-    // The line's server, brought to the current schema; fails within the address's
+    // The line's server, for session.use: its tables at this program's version (a bench, brought
+    // forward where its role may), at a readable one (velmar-records), or made and brought forward
+    // (their owner). A refusal names what was found there. Fails within the address's
     // connect_timeout (3 s when it names none) when the server does not answer, and within
     // about half a minute when it goes quiet later (keepalives and tcp_user_timeout, unless the
-    // address names its own).
-    bool OpenServer(const TServerAddress& address, QString* error);
+    // address names its own); a server that goes quiet while its host still acknowledges is for
+    // the session's timeouts and the socket (WatchSocket).
+    bool OpenServer(const TServerAddress& address, QString* error, const TServerSession& session = {});
+    // Told the connection's socket as soon as the server has taken the connection (before any
+    // statement), and -1 just before the connection is closed: another thread may shut the socket
+    // down in between to end a wait on a server that has gone quiet (a Qt SQL connection is
+    // closed only by its own thread). -1 too where the socket cannot be found.
+    void WatchSocket(std::function<void(int socket)> watcher) { socketWatcher = std::move(watcher); }
 
     QSqlDatabase& Db() { return db; }
     bool IsOpen() const { return db.isOpen(); }
@@ -86,4 +115,6 @@ class TRecordConnection {
     QString benchPath;           // the bench's file open here; empty for a server
     std::optional<TFileId> file; // what benchPath was right after it was opened
     std::optional<TFileId> wal;  // its write-ahead log, when it keeps one
+    std::function<void(int)> socketWatcher;
+    bool socketWatched = false; // told a socket that it has not yet been told is gone
 };

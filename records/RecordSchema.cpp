@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 // Migration n takes the schema from version n - 1 to n. SQL that both databases take alike.
 const QStringList& Migration(int version) {
@@ -48,51 +50,148 @@ const QStringList& Migration(int version) {
                        " queued TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX steps_failed ON steps (run_id) WHERE result = 'failed'"),
     };
+    static const QStringList toThree = {
+        // How often the line's server refused the run for what it holds, and its last reason: a
+        // run it keeps refusing is held back and the runs after it go on.
+        QStringLiteral("ALTER TABLE outbox ADD COLUMN tries INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE outbox ADD COLUMN refused TEXT"),
+        // The sender reads the outbox in batches in this order; the held runs are few.
+        QStringLiteral("CREATE INDEX outbox_by_queue ON outbox (queued, run_id)"),
+        QStringLiteral("CREATE INDEX outbox_refused ON outbox (run_id) WHERE refused IS NOT NULL"),
+    };
     static const QStringList none;
     switch (version) {
     case 1: return toOne;
     case 2: return toTwo;
+    case 3: return toThree;
     default: return none;
     }
 }
 
-const QStringList OurTables = {QStringLiteral("runs"), QStringLiteral("steps"),
-                               QStringLiteral("run_counters"), QStringLiteral("outbox")};
+const QStringList OurTables = {QStringLiteral("velmar_schema"), QStringLiteral("runs"),
+                               QStringLiteral("steps"), QStringLiteral("run_counters"),
+                               QStringLiteral("outbox")};
+
+// The server's SQLSTATE for a privilege the role lacks.
+const QLatin1String InsufficientPrivilege("42501");
 
 bool IsSqlite(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QSQLITE");
 }
-} // namespace
 
-int RecordSchemaVersionOf(QSqlDatabase& db) {
-    const QStringList tables = db.tables(QSql::Tables);
-    if (!tables.contains(QStringLiteral("velmar_schema"))) {
-        // Not ours: a bench file with anyone's tables, or a server whose tables clash with ours.
-        for (const QString& table : tables)
-            if (IsSqlite(db) || OurTables.contains(table)) return -1;
-        return 0;
-    }
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT version FROM velmar_schema")) || !query.next()) return -1;
-    const int version = query.value(0).toInt();
-    return query.next() ? -1 : version;
+QString ErrorText(const QSqlQuery& query) {
+    return query.lastError().text().simplified();
 }
 
-bool PrepareRecordSchema(QSqlDatabase& db, int target, QString* error) {
-    if (db.driverName() == QLatin1String("QSQLITE")) {
-        // Reading the catalogue of a damaged file fails here, before anything is written.
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            *error = QStringLiteral("not a records database (%1); it is left as it is.")
-                         .arg(probe.lastError().text().simplified());
-            return false;
-        }
+// SQLite's own words for a file that is no database (26) or a damaged one (11).
+bool DamagedFile(const QSqlError& error) {
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 26 || code == 11;
+}
+
+// The tables where ours would be: every table of a bench file; on a server, those of the schema
+// the connection makes its tables in (other programs may keep theirs beside ours).
+std::optional<QStringList> Tables(QSqlDatabase& db, TSchemaFound* failed) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString sql =
+        IsSqlite(db) ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                      "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
+                     : QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                                      "ORDER BY tablename");
+    if (!query.exec(sql)) {
+        failed->kind = DamagedFile(query.lastError()) ? TSchemaFound::NotDatabase : TSchemaFound::Unreadable;
+        failed->detail = ErrorText(query);
+        return std::nullopt;
     }
-    const int version = RecordSchemaVersionOf(db);
-    if (version < 0) {
-        *error = QStringLiteral("holds another program's tables, not test records; it is left as it is.");
+    QStringList tables;
+    while (query.next())
+        tables << query.value(0).toString();
+    return tables;
+}
+} // namespace
+
+TSchemaFound FindRecordSchema(QSqlDatabase& db) {
+    TSchemaFound found;
+    const std::optional<QStringList> tables = Tables(db, &found);
+    if (!tables) return found;
+    if (!tables->contains(QStringLiteral("velmar_schema"))) {
+        QStringList foreign;
+        for (const QString& table : *tables)
+            if (IsSqlite(db) || OurTables.contains(table)) foreign << table;
+        if (foreign.isEmpty()) return found;
+        found.kind = TSchemaFound::Foreign;
+        found.detail =
+            foreign.mid(0, 5).join(QStringLiteral(", ")) +
+            (foreign.size() > 5 ? QStringLiteral(" and %1 more").arg(foreign.size() - 5) : QString());
+        return found;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT version FROM velmar_schema"))) {
+        found.kind = query.lastError().nativeErrorCode() == InsufficientPrivilege ? TSchemaFound::Denied
+                     : DamagedFile(query.lastError())                             ? TSchemaFound::NotDatabase
+                                                                                  : TSchemaFound::Unreadable;
+        found.detail = ErrorText(query);
+        return found;
+    }
+    QStringList values;
+    while (query.next())
+        values << (query.value(0).isNull() ? QStringLiteral("NULL") : query.value(0).toString());
+    if (values.size() != 1) {
+        found.kind = TSchemaFound::BadRows;
+        found.detail =
+            values.isEmpty() ? QStringLiteral("no row") : QStringLiteral("%1 rows").arg(values.size());
+        return found;
+    }
+    bool number = false;
+    found.version = values.first().toInt(&number);
+    if (!number || found.version < 1) {
+        found.kind = TSchemaFound::BadVersion;
+        found.detail = values.first().left(40);
+        return found;
+    }
+    found.kind = TSchemaFound::Ours;
+    return found;
+}
+
+QString SchemaFoundText(const TSchemaFound& found) {
+    switch (found.kind) {
+    case TSchemaFound::Empty: return QStringLiteral("holds no test records yet");
+    case TSchemaFound::Ours: return QStringLiteral("is at records version %1").arg(found.version);
+    case TSchemaFound::Foreign:
+        return QStringLiteral("holds another program's tables (%1), not test records").arg(found.detail);
+    case TSchemaFound::NotDatabase: return QStringLiteral("not a records database (%1)").arg(found.detail);
+    case TSchemaFound::Unreadable: return QStringLiteral("could not be read: %1").arg(found.detail);
+    case TSchemaFound::Denied:
+        return found.detail +
+               QStringLiteral(" (this role may not read the records' tables: their owner lets the "
+                              "benches' role read and insert runs with velmar-records init-server, "
+                              "docs/records.md)");
+    case TSchemaFound::BadRows:
+        return QStringLiteral("its velmar_schema table holds %1, where a records database holds one (its "
+                              "version): not test records as this program keeps them")
+            .arg(found.detail);
+    case TSchemaFound::BadVersion:
+        return QStringLiteral("its velmar_schema table holds the version \"%1\", which is no records version")
+            .arg(found.detail);
+    }
+    return {};
+}
+
+int RecordSchemaVersionOf(QSqlDatabase& db) {
+    const TSchemaFound found = FindRecordSchema(db);
+    return found.kind == TSchemaFound::Ours ? found.version : found.kind == TSchemaFound::Empty ? 0 : -1;
+}
+
+bool PrepareRecordSchema(QSqlDatabase& db, int target, QString* error, bool* denied) {
+    if (denied) *denied = false;
+    const TSchemaFound found = FindRecordSchema(db);
+    if (found.kind != TSchemaFound::Empty && found.kind != TSchemaFound::Ours) {
+        *error = SchemaFoundText(found) + QStringLiteral("; it is left as it is.");
         return false;
     }
+    const int version = found.version;
     if (version > RecordSchemaVersion) {
         *error =
             QStringLiteral("is at records version %1, newer than this program's %2; it is left as it is.")
@@ -118,9 +217,8 @@ bool PrepareRecordSchema(QSqlDatabase& db, int target, QString* error) {
         statements << QStringLiteral("UPDATE velmar_schema SET version = %1").arg(next);
         for (const QString& statement : statements)
             if (!query.exec(statement)) {
-                *error = QStringLiteral("records version %1: %2")
-                             .arg(next)
-                             .arg(query.lastError().text().simplified());
+                *error = QStringLiteral("records version %1: %2").arg(next).arg(ErrorText(query));
+                if (denied) *denied = query.lastError().nativeErrorCode() == InsufficientPrivilege;
                 db.rollback();
                 return false;
             }

@@ -1,5 +1,7 @@
 #include "records/RecordStore.h"
 
+#include "records/RecordSchema.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -14,21 +16,31 @@ QString Text(const QDateTime& when) {
     return NotNull(RunTimeText(when));
 }
 
-bool Exec(QSqlQuery& query, QString* error) {
+bool Exec(QSqlQuery& query, QString* error, QString* code = nullptr) {
     if (query.exec()) return true;
     *error = query.lastError().text().simplified();
+    if (code) *code = query.lastError().nativeErrorCode();
     return false;
 }
 
 StoreOutcome Fail(QSqlDatabase& db, QString* error, const QString& why) {
     *error = why;
-    db.rollback();
+    if (db.isOpen()) db.rollback(); // a lost connection has nothing to roll back
     return StoreOutcome::Failed;
 }
-} // namespace
 
-StoreOutcome StoreRun(QSqlDatabase& db, const TRun& run, bool queueForServer, QString* error,
-                      const std::function<void()>& beforeCommit) {
+// Whether the server's SQLSTATE blames the values of the run rather than the server, the
+// connection or the role: a data exception (22), an integrity constraint (23), a syntax error
+// (Qt's driver writes the values into the statement, so a value can break it), a limit exceeded
+// (54: a serial number too long for the index).
+bool RunsOwnFault(const QString& code) {
+    return code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")) ||
+           code == QLatin1String("42601") || code.startsWith(QLatin1String("54"));
+}
+
+// The run's rows in one transaction; code is the database's error code of a failed statement.
+StoreOutcome StoreRunBody(QSqlDatabase& db, const TRun& run, bool queueForServer, QString* error,
+                          const std::function<void()>& beforeCommit, QString* code) {
     if (!db.transaction()) {
         *error = db.lastError().text().simplified();
         return StoreOutcome::Failed;
@@ -53,7 +65,7 @@ StoreOutcome StoreRun(QSqlDatabase& db, const TRun& run, bool queueForServer, QS
     for (const QVariant& value : values)
         query.addBindValue(NotNull(value.toString()));
     QString why;
-    if (!Exec(query, &why)) return Fail(db, error, why);
+    if (!Exec(query, &why, code)) return Fail(db, error, why);
     if (query.numRowsAffected() == 0) {
         db.rollback();
         return StoreOutcome::AlreadyStored;
@@ -70,24 +82,73 @@ StoreOutcome StoreRun(QSqlDatabase& db, const TRun& run, bool queueForServer, QS
         query.addBindValue(QString::fromLatin1(StepResultName(step.result)));
         query.addBindValue(NotNull(step.detail));
         query.addBindValue(Text(step.at));
-        if (!Exec(query, &why)) return Fail(db, error, why);
+        if (!Exec(query, &why, code)) return Fail(db, error, why);
     }
     query.prepare(QStringLiteral("INSERT INTO run_counters (run_id, name, value) VALUES (?, ?, ?)"));
     for (const TRunCounter& counter : run.counters) {
         query.addBindValue(run.id);
         query.addBindValue(counter.name);
         query.addBindValue(static_cast<qlonglong>(counter.value));
-        if (!Exec(query, &why)) return Fail(db, error, why);
+        if (!Exec(query, &why, code)) return Fail(db, error, why);
     }
     if (queueForServer) {
         query.prepare(QStringLiteral("INSERT INTO outbox (run_id, queued) VALUES (?, ?)"));
         query.addBindValue(run.id);
         query.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-        if (!Exec(query, &why)) return Fail(db, error, why);
+        if (!Exec(query, &why, code)) return Fail(db, error, why);
     }
     if (beforeCommit) beforeCommit();
     if (!db.commit()) return Fail(db, error, db.lastError().text().simplified());
     return StoreOutcome::Stored;
+}
+
+// StoreRun, telling in *runsFault whether a failure is the run's own (RunsOwnFault, or a
+// RunTextProblem).
+StoreOutcome StoreRunOn(QSqlDatabase& db, const TRun& run, bool queueForServer, QString* error,
+                        const std::function<void()>& beforeCommit, bool* runsFault) {
+    *runsFault = false;
+    if (const QString problem = RunTextProblem(run); !problem.isEmpty()) {
+        *runsFault = true;
+        *error = problem;
+        return StoreOutcome::Failed;
+    }
+    QString code;
+    const StoreOutcome outcome = StoreRunBody(db, run, queueForServer, error, beforeCommit, &code);
+    *runsFault = outcome == StoreOutcome::Failed && RunsOwnFault(code);
+    return outcome;
+}
+} // namespace
+
+QString RunTextProblem(const TRun& run) {
+    const QChar nul(u'\0');
+    const auto holds = [&](const QString& text) { return text.contains(nul); };
+    QString field;
+    const std::pair<const char*, const QString*> fields[] = {
+        {"serial number", &run.serialNumber},
+        {"operator name", &run.operatorName},
+        {"model", &run.model},
+        {"unit version", &run.unitVersion},
+        {"station", &run.station},
+        {"station version", &run.stationVersion},
+    };
+    for (const auto& [name, text] : fields)
+        if (holds(*text)) field = QStringLiteral("its %1").arg(QLatin1String(name));
+    for (const TRunStep& step : run.steps)
+        if (field.isEmpty() && (holds(step.name) || holds(step.detail)))
+            field = QStringLiteral("the %1 of its step \"%2\"")
+                        .arg(holds(step.name) ? QStringLiteral("name") : QStringLiteral("detail"),
+                             QString(step.name).replace(nul, QStringLiteral("\\0")));
+    for (const TRunCounter& counter : run.counters)
+        if (field.isEmpty() && holds(counter.name)) field = QStringLiteral("the name of a counter");
+    if (field.isEmpty()) return {};
+    return QStringLiteral("Run %1 holds a NUL character in %2, which no records database keeps.")
+        .arg(run.id, field);
+}
+
+StoreOutcome StoreRun(QSqlDatabase& db, const TRun& run, bool queueForServer, QString* error,
+                      const std::function<void()>& beforeCommit) {
+    bool runsFault = false;
+    return StoreRunOn(db, run, queueForServer, error, beforeCommit, &runsFault);
 }
 
 std::optional<TRun> LoadRun(QSqlDatabase& db, const QString& runId, QString* error) {
@@ -154,13 +215,84 @@ std::optional<std::vector<TRun>> PendingRuns(QSqlDatabase& bench, QString* error
     return runs;
 }
 
+int OutboxSize(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) && query.next() ? query.value(0).toInt()
+                                                                                     : 0;
+}
+
+std::optional<std::vector<TRun>> PendingRunBatch(QSqlDatabase& bench, int limit, TOutboxCursor* cursor,
+                                                 QString* error) {
+    QSqlQuery query(bench);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT run_id, queued FROM outbox WHERE tries < ? AND (queued > ? OR (queued = ? "
+                       "AND run_id > ?)) ORDER BY queued, run_id LIMIT ?"));
+    query.addBindValue(MaxServerTries);
+    query.addBindValue(NotNull(cursor->queued));
+    query.addBindValue(NotNull(cursor->queued));
+    query.addBindValue(NotNull(cursor->runId));
+    query.addBindValue(limit);
+    if (!Exec(query, error)) return std::nullopt;
+    QStringList ids;
+    while (query.next()) {
+        ids << query.value(0).toString();
+        cursor->queued = query.value(1).toString();
+        cursor->runId = ids.last();
+    }
+    query.finish();
+    std::vector<TRun> runs;
+    for (const QString& id : ids) {
+        std::optional<TRun> run = LoadRun(bench, id, error);
+        if (!run) return std::nullopt;
+        runs.push_back(std::move(*run));
+    }
+    return runs;
+}
+
+namespace {
+std::optional<std::vector<TOutboxRun>> ReadOutbox(QSqlDatabase& bench, bool refusedOnly, QString* error) {
+    // A file only read may be older than the try count (OldestReadableSchemaVersion).
+    const bool counted = refusedOnly || RecordSchemaVersionOf(bench) >= 3;
+    QSqlQuery query(bench);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT o.run_id, r.serial_number, o.queued, %1 FROM outbox o LEFT JOIN "
+                                   "runs r ON r.run_id = o.run_id%2 ORDER BY o.queued, o.run_id")
+                        .arg(counted ? QStringLiteral("o.tries, o.refused") : QStringLiteral("0, NULL"),
+                             refusedOnly ? QStringLiteral(" WHERE o.refused IS NOT NULL") : QString()))) {
+        *error = query.lastError().text().simplified();
+        return std::nullopt;
+    }
+    std::vector<TOutboxRun> runs;
+    while (query.next())
+        runs.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                        query.value(3).toInt(), query.value(4).toString()});
+    return runs;
+}
+} // namespace
+
+std::vector<TOutboxRun> RefusedOutboxRuns(QSqlDatabase& bench) {
+    QString error;
+    return ReadOutbox(bench, true, &error).value_or(std::vector<TOutboxRun>{});
+}
+
+std::optional<std::vector<TOutboxRun>> OutboxRuns(QSqlDatabase& bench, QString* error) {
+    return ReadOutbox(bench, false, error);
+}
+
 TServerReply StoreOnServer(QSqlDatabase& server, const std::vector<TRun>& runs,
                            const std::function<void()>& beforeCommit) {
     TServerReply reply;
     reply.result.pending = static_cast<int>(runs.size());
     for (const TRun& run : runs) {
         QString error;
-        const StoreOutcome outcome = StoreRun(server, run, false, &error, beforeCommit);
+        bool runsFault = false;
+        const StoreOutcome outcome = StoreRunOn(server, run, false, &error, beforeCommit, &runsFault);
+        if (outcome == StoreOutcome::Failed && runsFault) {
+            reply.refused.push_back({run.id, error});
+            ++reply.result.refused;
+            continue;
+        }
         if (outcome == StoreOutcome::Failed) {
             reply.result.error =
                 QStringLiteral("The line's server did not take run %1: %2").arg(run.id, error);
@@ -173,14 +305,34 @@ TServerReply StoreOnServer(QSqlDatabase& server, const std::vector<TRun>& runs,
     return reply;
 }
 
-QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply) {
-    QString firstError;
+QString TakeConfirmed(QSqlDatabase& bench, const TServerReply& reply, int* taken) {
+    if (taken) *taken = 0;
+    if (reply.confirmed.isEmpty() && reply.refused.empty()) return {};
+    // One transaction: one write to the disk for a batch, and a save waits for none of it.
+    if (!bench.transaction()) return bench.lastError().text().simplified();
+    QString error;
+    int rows = 0;
+    QSqlQuery query(bench);
+    query.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
     for (const QString& id : reply.confirmed) {
-        QSqlQuery done(bench);
-        done.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
-        done.addBindValue(id);
-        QString error;
-        if (!Exec(done, &error) && firstError.isEmpty()) firstError = error;
+        query.addBindValue(id);
+        if (!Exec(query, &error)) break;
+        rows += query.numRowsAffected();
     }
-    return firstError;
+    if (error.isEmpty()) {
+        query.prepare(QStringLiteral("UPDATE outbox SET tries = tries + 1, refused = ? WHERE run_id = ?"));
+        for (const TRunRefused& refused : reply.refused) {
+            query.addBindValue(refused.reason.left(500));
+            query.addBindValue(refused.runId);
+            if (!Exec(query, &error)) break;
+        }
+    }
+    query.finish();
+    if (error.isEmpty() && bench.commit()) {
+        if (taken) *taken = rows;
+        return {};
+    }
+    if (error.isEmpty()) error = bench.lastError().text().simplified();
+    bench.rollback();
+    return error;
 }

@@ -16,7 +16,39 @@ bool KeepToOwner(const QString& fileName) {
     if (file.exists()) return file.setPermissions(OwnerOnly);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly);
 }
+
+QString OperatorProblem(const QString& name) {
+    const QString where = ControlCharacterIn(name);
+    if (where.isEmpty()) return {};
+    return QStringLiteral("the operator name holds a control character (%1), which no record takes")
+        .arg(where);
+}
+
+QString PatternProblem(const QString& pattern) {
+    const QString where = ControlCharacterIn(pattern);
+    if (where.isEmpty()) return {};
+    return QStringLiteral(
+               "the serial pattern holds a control character (%1), which no serial number may hold")
+        .arg(where);
+}
 } // namespace
+
+QString ControlCharacterIn(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            return QStringLiteral("U+%1 at %2").arg(static_cast<int>(u), 4, 16, QLatin1Char('0')).arg(i + 1);
+    }
+    return {};
+}
+
+QString RecordsSettingsProblem(const TRecordsSettings& settings) {
+    QString problem = OperatorProblem(settings.operatorName);
+    if (problem.isEmpty()) problem = PatternProblem(settings.serialPattern);
+    if (problem.isEmpty()) return {};
+    problem[0] = problem[0].toUpper();
+    return problem + QLatin1Char('.');
+}
 
 TRecordsSettings LoadRecordsSettings(const QString& fileName) {
     TRecordsSettings settings;
@@ -27,9 +59,22 @@ TRecordsSettings LoadRecordsSettings(const QString& fileName) {
     // A password written in by hand is never shown again: the address with *** is refused as
     // any address with a password is, and saving it again leaves the password out.
     settings.server = WithoutPasswords(file.value(QStringLiteral("server")).toString().trimmed());
-    settings.operatorName = file.value(QStringLiteral("operator")).toString().trimmed();
+    // Refused here, where they enter the records: a NUL would make every database that the run
+    // goes to refuse it, and other control characters have no place in a name or a pattern.
+    const QString shown = QString::fromLatin1(RecordsSettingsFileName);
+    const QString name = file.value(QStringLiteral("operator")).toString().trimmed();
+    if (const QString problem = OperatorProblem(name); problem.isEmpty())
+        settings.operatorName = name;
+    else
+        settings.problems
+            << QStringLiteral("%1: %2; the logged-in user is recorded instead.").arg(shown, problem);
     const QString pattern = file.value(QStringLiteral("serial_pattern")).toString().trimmed();
-    if (!pattern.isEmpty()) settings.serialPattern = pattern;
+    if (const QString problem = PatternProblem(pattern); pattern.isEmpty() || problem.isEmpty()) {
+        if (!pattern.isEmpty()) settings.serialPattern = pattern;
+    } else {
+        settings.problems << QStringLiteral("%1: %2; the pattern %3 applies instead.")
+                                 .arg(shown, problem, settings.serialPattern);
+    }
     return settings;
 }
 
@@ -51,5 +96,6 @@ bool SaveRecordsSettings(const TRecordsSettings& settings, const QString& fileNa
 bool SerialNumberMatches(const TRecordsSettings& settings, const QString& serial) {
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(settings.serialPattern));
     const QString trimmed = serial.trimmed();
-    return !trimmed.isEmpty() && pattern.isValid() && pattern.match(trimmed).hasMatch();
+    return !trimmed.isEmpty() && ControlCharacterIn(trimmed).isEmpty() && pattern.isValid() &&
+           pattern.match(trimmed).hasMatch();
 }

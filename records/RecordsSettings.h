@@ -4,6 +4,7 @@
 // file. It holds no password: the server is reached on its Unix socket with the server's own
 // authentication, or with a password file of mode 0600 named by passfile= in the address.
 #include <QString>
+#include <QStringList>
 
 constexpr const char* RecordsSettingsFileName = "VelmarRecords.ini";
 constexpr const char* DefaultRecordsDatabase = "test-records.sqlite";
@@ -15,10 +16,19 @@ struct TRecordsSettings {
     QString server;       // the line's server ("host=... dbname=... user=..."); empty for none
     QString operatorName; // empty: the logged-in user
     QString serialPattern = QString::fromLatin1(DefaultSerialPattern);
+    // What the settings file held that the records refuse, each in words for the status line; the
+    // defaults stand in for it.
+    QStringList problems;
 };
 
-// Whether serial (trimmed) is a whole serial number of the line's pattern; an empty serial or a
-// broken pattern never is.
+// Where text holds a control character (a NUL, an escape, a line break ...), which no field of a
+// run takes from the settings: "U+0000 at 3"; empty when it holds none.
+QString ControlCharacterIn(const QString& text);
+// Why the operator name or the serial pattern cannot be used; empty when both can.
+QString RecordsSettingsProblem(const TRecordsSettings& settings);
+
+// Whether serial (trimmed) is a whole serial number of the line's pattern; an empty serial, one
+// holding a control character, or a broken pattern never is.
 bool SerialNumberMatches(const TRecordsSettings& settings, const QString& serial);
 
 // The settings in fileName; the defaults for what it does not hold (or when it is missing).

@@ -2,8 +2,12 @@
 
 #include "records/RecordStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // While runs wait for the line's server, it is tried again this often.
@@ -13,32 +17,85 @@ std::unique_ptr<TStationRecords>& Instance() {
     static std::unique_ptr<TStationRecords> instance;
     return instance;
 }
+
+// A station whose line has a server sends what its outbox holds as soon as its event loop runs,
+// whether or not anything else has asked for its records yet (no unit connected, no run saved).
+void SendWaitingRunsAtStartUp() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (!Instance() && !LoadRecordsSettings().server.isEmpty()) StationRecords();
+    });
+}
+Q_COREAPP_STARTUP_FUNCTION(SendWaitingRunsAtStartUp)
+
+QString RunNamed(const TOutboxRun& run) {
+    if (run.serialNumber.isEmpty()) return QStringLiteral("run %1").arg(run.runId);
+    const QString serial =
+        run.serialNumber.size() > 40 ? run.serialNumber.left(40) + QStringLiteral("...") : run.serialNumber;
+    return QStringLiteral("run %1 (serial %2)").arg(run.runId, serial);
+}
+
+// The runs the server refused, the first of each kind named with the server's reason.
+QString RefusedText(const std::vector<TOutboxRun>& runs) {
+    QString text;
+    for (const bool held : {true, false}) {
+        std::vector<const TOutboxRun*> these;
+        for (const TOutboxRun& run : runs)
+            if (run.Held() == held) these.push_back(&run);
+        if (these.empty()) continue;
+        const TOutboxRun& first = *these.front();
+        text +=
+            held ? QStringLiteral(" Held back in the outbox, not taken by the line's server in %1 tries: %2")
+                       .arg(first.tries)
+                       .arg(RunNamed(first))
+                 : QStringLiteral(" Not taken by the line's server (try %1 of %2; tried again later): %3")
+                       .arg(first.tries)
+                       .arg(MaxServerTries)
+                       .arg(RunNamed(first));
+        if (these.size() > 1) text += QStringLiteral(" and %1 more").arg(these.size() - 1);
+        text += QStringLiteral(": ") + first.refused;
+        if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    }
+    return text.isEmpty() ? text : text + QStringLiteral(" velmar-records outbox lists the outbox.");
+}
 } // namespace
 
 TStationRecords::TStationRecords() : settings(LoadRecordsSettings()), retry(new QTimer()) {
     retry->setInterval(RetryIntervalMs);
     QObject::connect(retry, &QTimer::timeout, [this] { SendPending(); });
+    // At start-up what waits in the outbox goes at once, not at the next save.
+    QTimer::singleShot(0, retry, [this] { SendPending(); });
 }
 
 TStationRecords::~TStationRecords() {
     delete retry;
 }
 
+void TStationRecords::SetServerLimits(const TServerLimits& limits, int retryIntervalMs) {
+    sender.SetLimits(limits);
+    retry->setInterval(retryIntervalMs);
+}
+
 void TStationRecords::Reload() {
     settings = LoadRecordsSettings();
     ++generation;
     bench.Close();
+    QTimer::singleShot(0, retry, [this] { SendPending(); });
 }
 
 bool TStationRecords::ChangeSettings(const TRecordsSettings& changed, QString* error) {
     TServerAddress address;
     if (!changed.server.isEmpty() && !ParseServerAddress(changed.server, &address, error)) return false;
+    if (const QString problem = RecordsSettingsProblem(changed); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
     if (!SaveRecordsSettings(changed)) {
         *error = QStringLiteral("The records settings file %1 could not be written.")
                      .arg(QString::fromLatin1(RecordsSettingsFileName));
         return false;
     }
     settings = changed;
+    settings.problems.clear(); // the file holds what was refused no longer
     ++generation;
     bench.Close();
     lastServerError.clear();
@@ -46,17 +103,26 @@ bool TStationRecords::ChangeSettings(const TRecordsSettings& changed, QString* e
 }
 
 bool TStationRecords::OpenBench(QString* error) {
-    return bench.IsOpen() || bench.OpenBenchFile(settings.database, error);
+    if (bench.IsOpen()) return true;
+    if (!bench.OpenBenchFile(settings.database, error)) return false;
+    // Counted once, here: saves and sends keep the count from then on.
+    outboxRuns = std::make_shared<std::atomic<int>>(OutboxSize(bench.Db()));
+    refusedRuns = RefusedOutboxRuns(bench.Db());
+    return true;
 }
 
 bool TStationRecords::Store(const TRun& run, QString* error) {
     if (!OpenBench(error)) return false;
     if (!bench.StillAtPath(error)) return NotSavedThere(error);
     const bool toServer = !settings.server.isEmpty();
-    if (StoreRun(bench.Db(), run, toServer, error) == StoreOutcome::Failed) return false;
+    const StoreOutcome outcome = StoreRun(bench.Db(), run, toServer, error);
+    if (outcome == StoreOutcome::Failed) return false;
     // Removed while the run went in: the run went with it.
     if (!bench.StillAtPath(error)) return NotSavedThere(error);
-    if (toServer) SendPending();
+    if (toServer && outcome == StoreOutcome::Stored) {
+        ++*outboxRuns;
+        SendPending();
+    }
     return true;
 }
 
@@ -70,56 +136,77 @@ bool TStationRecords::NotSavedThere(QString* error) {
     return false;
 }
 
+int TStationRecords::Waiting() const {
+    if (!outboxRuns) return 0;
+    int held = 0;
+    for (const TOutboxRun& run : refusedRuns)
+        held += run.Held() ? 1 : 0;
+    return outboxRuns->load() - held;
+}
+
 void TStationRecords::SendPending() {
     QString error;
     if (settings.server.isEmpty() || !OpenBench(&error)) {
         retry->stop();
         return;
     }
-    if (sender.Busy()) return; // its reply sends what was saved meanwhile
-    std::optional<std::vector<TRun>> runs = PendingRuns(bench.Db(), &error);
-    if (!runs) return KeepTrying(error);
-    if (runs->empty()) {
+    if (sender.Busy()) {
+        sendAgain = true; // its reply sends what was saved meanwhile
+        return;
+    }
+    if (Waiting() <= 0) {
         retry->stop();
         return;
     }
+    sendAgain = false;
     const int sentFor = generation;
-    sender.Send(settings.server, std::move(*runs),
-                [this, sentFor](const TServerReply& reply) { ServerAnswered(sentFor, reply); });
+    sender.SendOutbox(settings.server, QFileInfo(settings.database).absoluteFilePath(), outboxRuns,
+                      [this, sentFor](const TServerReply& reply) { ServerAnswered(sentFor, reply); });
 }
 
 void TStationRecords::ServerAnswered(int sentFor, const TServerReply& reply) {
     if (sentFor != generation) return SendPending(); // the settings changed on the way
-    QString error = reply.result.error;
-    QString notTaken;
-    if (OpenBench(&notTaken)) notTaken = TakeConfirmed(bench.Db(), reply);
-    if (error.isEmpty()) error = notTaken;
-    if (!error.isEmpty()) return KeepTrying(error);
-    lastServerError.clear();
-    retry->stop();
-    if (!PendingRunIds(bench.Db()).isEmpty()) SendPending(); // saved while this send was on its way
+    if (reply.outboxKnown) refusedRuns = reply.outboxRefused;
+    lastServerError = WithoutPasswords(reply.result.error);
+    const bool again = sendAgain;
+    sendAgain = false;
+    if (Waiting() <= 0) {
+        retry->stop();
+        return;
+    }
+    // Saved while this send was on its way; anything else waits for the next try.
+    if (again && lastServerError.isEmpty()) return SendPending();
+    KeepTrying();
 }
 
-void TStationRecords::KeepTrying(const QString& error) {
-    lastServerError = WithoutPasswords(error);
+void TStationRecords::KeepTrying() {
     if (!retry->isActive()) retry->start();
 }
 
 int TStationRecords::Pending() {
     QString error;
     if (!OpenBench(&error)) return 0;
-    return static_cast<int>(PendingRunIds(bench.Db()).size());
+    return std::max(0, outboxRuns->load());
 }
 
 QString TStationRecords::Status() {
     QString text = QStringLiteral("Records: %1").arg(settings.database);
-    if (settings.server.isEmpty()) return text;
+    const QString problems =
+        settings.problems.isEmpty() ? QString() : QLatin1Char(' ') + settings.problems.join(QLatin1Char(' '));
+    if (settings.server.isEmpty()) return text + problems;
     const int pending = Pending();
-    if (pending == 0) return text + QStringLiteral("; the line's server has every run.");
-    if (sender.Busy())
-        return text + QStringLiteral("; %1 run(s) on the way to the line's server.").arg(pending);
-    return text + QStringLiteral("; %1 run(s) wait for the line's server").arg(pending) +
-           (lastServerError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + lastServerError);
+    const int waiting = Waiting();
+    if (pending == 0)
+        text += QStringLiteral("; the line's server has every run.");
+    else if (waiting <= 0)
+        text += QStringLiteral("; the line's server has every run but the ones it did not take.");
+    else if (sender.Busy())
+        text += QStringLiteral("; %1 run(s) on the way to the line's server.").arg(waiting);
+    else
+        text += QStringLiteral("; %1 run(s) wait for the line's server").arg(waiting) +
+                (lastServerError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + lastServerError);
+    if (pending > 0) text += RefusedText(refusedRuns);
+    return text + problems;
 }
 
 bool CheckServerAddress(const QString& text, QString* error) {

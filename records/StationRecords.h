@@ -1,6 +1,8 @@
 #pragma once
 // The station's records: every saved run goes into the bench's SQLite file and, when the line
-// names a server, into the outbox that is sent on to it now and whenever it comes back.
+// names a server, into the outbox that is sent on to it now, at start-up, and every minute while
+// runs wait. The outbox is read only on the sender's thread: a save costs the same however many
+// runs wait.
 #include "outcome/Run.h"
 #include "records/RecordConnection.h"
 #include "records/RecordsSettings.h"
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -32,19 +35,29 @@ class TStationRecords {
     // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
     // The status says how it went once the server has answered.
     void SendPending();
+    // The runs in the outbox (held ones too), counted when the file was opened and kept since.
     int Pending();
-    // One line for the operator: where the records go, and how many wait for the server.
+    // One line for the operator: where the records go, how many wait for the server and why, and
+    // which runs the server refused.
     QString Status();
 
+    // Tests: the sender's limits and the time between tries, shorter than the station's own.
+    void SetServerLimits(const TServerLimits& limits, int retryIntervalMs);
+
   private:
+    // Opens the bench's file and counts its outbox, once.
     bool OpenBench(QString* error);
     bool NotSavedThere(QString* error);
     void ServerAnswered(int sentFor, const TServerReply& reply);
-    void KeepTrying(const QString& error);
+    int Waiting() const; // in the outbox and not held
+    void KeepTrying();
 
     TRecordsSettings settings;
     int generation = 0; // of the settings: a reply to older ones changes nothing
     TRecordConnection bench;
+    TOutboxCount outboxRuns;             // of the file open in bench
+    std::vector<TOutboxRun> refusedRuns; // of its outbox, as last read
+    bool sendAgain = false;              // asked to send while a send was on its way
     QString lastServerError;
     QTimer* retry = nullptr;
     TServerSender sender; // last: gone before anything its reply touches
