@@ -58,12 +58,59 @@ const char* const RunColumns[] = {"run_id",  "serial_number",   "model",   "unit
                                   "station", "station_version", "started", "ended",        "verdict"};
 constexpr int RunColumnCount = static_cast<int>(sizeof RunColumns / sizeof RunColumns[0]);
 
-QString RunSelect(const QString& where) {
-    QStringList columns;
-    for (const char* column : RunColumns)
-        columns << QStringLiteral("r.") + QLatin1String(column);
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM runs r") +
-           where + QStringLiteral(" ORDER BY r.started_utc, r.run_id");
+// Text in the order of its bytes (of its characters' code points) on both databases: the bench's
+// SQLite file compares text so, the line's server by its database's collation unless told (on a
+// server set up in English, "a-1" before "B-1" and '_' before '-'). The order of the runs, and of
+// steps that failed as often, is then the same whichever database answers.
+QString ByBytes(const QSqlDatabase& db, const QString& column) {
+    return db.driverName() == QLatin1String("QSQLITE") ? column : column + QStringLiteral(" COLLATE \"C\"");
+}
+
+QString RunOrder(const QSqlDatabase& db, const QString& alias) {
+    return QStringLiteral(" ORDER BY ") + ByBytes(db, alias + QStringLiteral(".started_utc")) +
+           QStringLiteral(", ") + ByBytes(db, alias + QStringLiteral(".run_id"));
+}
+
+// The export reads one query only: Qt's PostgreSQL driver streams one query at a time on a
+// connection and drops what is left of a query's rows when the next is run. Each run comes as
+// its own row, then its steps in order, then (for JSON) its counters, all in the runs' order.
+// The columns: run_id, part, step position, then nine fields (a run's serial_number ... verdict;
+// a step's name, kind, result, detail, at; a counter's name) and a counter's value.
+enum { RunPart = 0, StepPart = 1, CounterPart = 2 };
+
+QString ExportSelect(const QSqlDatabase& db, const QString& where, bool withCounters) {
+    QStringList runFields;
+    for (int i = 1; i < RunColumnCount; ++i)
+        runFields << QStringLiteral("r.%1 AS f%2").arg(QLatin1String(RunColumns[i])).arg(i);
+    QString parts =
+        QStringLiteral("SELECT r.started_utc, r.run_id, 0 AS part, 0 AS position, ") +
+        runFields.join(QStringLiteral(", ")) + QStringLiteral(", CAST(NULL AS BIGINT) AS value FROM runs r") +
+        where +
+        QStringLiteral(" UNION ALL SELECT r.started_utc, r.run_id, 1, s.position, s.name, s.kind, s.result,"
+                       " s.detail, s.at, NULL, NULL, NULL, NULL, NULL"
+                       " FROM steps s JOIN runs r ON r.run_id = s.run_id") +
+        where;
+    if (withCounters)
+        parts +=
+            QStringLiteral(" UNION ALL SELECT r.started_utc, r.run_id, 2, 0, c.name, NULL, NULL, NULL, NULL,"
+                           " NULL, NULL, NULL, NULL, c.value"
+                           " FROM run_counters c JOIN runs r ON r.run_id = c.run_id") +
+            where;
+    QStringList fields;
+    for (int i = 1; i < RunColumnCount; ++i)
+        fields << QStringLiteral("e.f%1").arg(i);
+    return QStringLiteral("SELECT e.run_id, e.part, e.position, ") + fields.join(QStringLiteral(", ")) +
+           QStringLiteral(", e.value FROM (") + parts + QStringLiteral(") e") +
+           RunOrder(db, QStringLiteral("e")) + QStringLiteral(", e.part, e.position, ") +
+           ByBytes(db, QStringLiteral("e.f1"));
+}
+
+// The filter's values once for each part of the export's query.
+TWhere Repeated(const TWhere& where, ExportFormat format) {
+    TWhere repeated = where;
+    for (int i = format == ExportFormat::Json ? 2 : 1; i > 0; --i)
+        repeated.values += where.values;
+    return repeated;
 }
 } // namespace
 
@@ -74,7 +121,7 @@ std::optional<std::vector<TRunSummary>> ListRuns(QSqlDatabase& db, const TRunFil
              QStringLiteral(
                  "SELECT r.run_id, r.started, r.serial_number, r.model, r.verdict, r.station, r.operator"
                  " FROM runs r") +
-                 where.sql + QStringLiteral(" ORDER BY r.started_utc, r.run_id"),
+                 where.sql + RunOrder(db, QStringLiteral("r")),
              where, error))
         return std::nullopt;
     std::vector<TRunSummary> runs;
@@ -94,13 +141,16 @@ std::optional<std::vector<TYieldRow>> YieldOf(QSqlDatabase& db, const TRunFilter
     // a retest on the day asked for is no first pass. Each selected run looks for an earlier
     // one of its unit through the serial number's index, so a day's yield reads only that day.
     QSqlQuery query(db);
-    const QString firstRuns = QStringLiteral(
-        "SELECT r.model, r.day, r.station, COUNT(*),"
-        " SUM(CASE WHEN r.verdict = 'PASS' THEN 1 ELSE 0 END),"
-        " SUM(first_run), SUM(CASE WHEN r.verdict = 'PASS' THEN first_run ELSE 0 END)"
-        " FROM (SELECT r.*, CASE WHEN EXISTS (SELECT 1 FROM runs p WHERE p.serial_number = r.serial_number"
-        " AND p.model = r.model AND (p.started_utc < r.started_utc OR (p.started_utc = r.started_utc"
-        " AND p.run_id < r.run_id))) THEN 0 ELSE 1 END AS first_run FROM runs r");
+    const QString firstRuns =
+        QStringLiteral(
+            "SELECT r.model, r.day, r.station, COUNT(*),"
+            " SUM(CASE WHEN r.verdict = 'PASS' THEN 1 ELSE 0 END),"
+            " SUM(first_run), SUM(CASE WHEN r.verdict = 'PASS' THEN first_run ELSE 0 END)"
+            " FROM (SELECT r.*, CASE WHEN EXISTS (SELECT 1 FROM runs p WHERE"
+            " p.serial_number = r.serial_number AND p.model = r.model AND (%1 < r.started_utc"
+            " OR (p.started_utc = r.started_utc AND %2 < r.run_id))) THEN 0 ELSE 1 END AS first_run"
+            " FROM runs r")
+            .arg(ByBytes(db, QStringLiteral("p.started_utc")), ByBytes(db, QStringLiteral("p.run_id")));
     if (!Run(query, firstRuns + where.sql + QStringLiteral(") r GROUP BY r.model, r.day, r.station"), where,
              error))
         return std::nullopt;
@@ -123,7 +173,8 @@ std::optional<std::vector<TYieldRow>> YieldOf(QSqlDatabase& db, const TRunFilter
                                               : where.sql + QStringLiteral(" AND s.result = 'failed'");
     if (!Run(failures,
              failed + failedWhere +
-                 QStringLiteral(" GROUP BY r.model, r.day, r.station, s.name ORDER BY n DESC, s.name"),
+                 QStringLiteral(" GROUP BY r.model, r.day, r.station, s.name ORDER BY n DESC, ") +
+                 ByBytes(db, QStringLiteral("s.name")),
              where, error))
         return std::nullopt;
     while (failures.next()) {
@@ -150,21 +201,8 @@ bool ExportRuns(QSqlDatabase& db, const TRunFilter& filter, ExportFormat format,
             return false;
         if (count.next()) total = count.value(0).toInt();
     }
-    QSqlQuery runs(db);
-    QSqlQuery steps(db);
-    QSqlQuery counters(db);
-    const QString order = QStringLiteral(" ORDER BY r.started_utc, r.run_id");
-    if (!Run(runs, RunSelect(where.sql), where, error) ||
-        !Run(steps,
-             QStringLiteral("SELECT s.run_id, s.position, s.name, s.kind, s.result, s.detail, s.at"
-                            " FROM steps s JOIN runs r ON r.run_id = s.run_id") +
-                 where.sql + order + QStringLiteral(", s.position"),
-             where, error) ||
-        !Run(counters,
-             QStringLiteral(
-                 "SELECT c.run_id, c.name, c.value FROM run_counters c JOIN runs r ON r.run_id = c.run_id") +
-                 where.sql + order + QStringLiteral(", c.name"),
-             where, error))
+    QSqlQuery rows(db);
+    if (!Run(rows, ExportSelect(db, where.sql, format == ExportFormat::Json), Repeated(where, format), error))
         return false;
 
     const auto write = [&](const QByteArray& bytes) {
@@ -183,41 +221,19 @@ bool ExportRuns(QSqlDatabase& db, const TRunFilter& filter, ExportFormat format,
         return false;
     }
 
-    bool haveStep = steps.next();
-    bool haveCounter = counters.next();
     int done = 0;
-    while (runs.next()) {
-        const QString id = runs.value(0).toString();
-        QStringList runFields;
-        for (int i = 0; i < RunColumnCount; ++i)
-            runFields << runs.value(i).toString();
-        TRun run;
-        QByteArray lines;
-        for (; haveStep && steps.value(0).toString() == id; haveStep = steps.next()) {
-            const QStringList stepFields = {steps.value(1).toString(), steps.value(2).toString(),
-                                            steps.value(3).toString(), steps.value(4).toString(),
-                                            steps.value(5).toString(), steps.value(6).toString()};
-            if (format == ExportFormat::Csv) {
-                lines += CsvLine(runFields + stepFields);
-                continue;
-            }
-            TRunStep step;
-            step.name = stepFields[1];
-            StepKindFromName(stepFields[2], &step.kind);
-            StepResultFromName(stepFields[3], &step.result);
-            step.detail = stepFields[4];
-            step.at = RunTimeFromText(stepFields[5]);
-            run.steps.push_back(step);
-        }
-        for (; haveCounter && counters.value(0).toString() == id; haveCounter = counters.next())
-            run.counters.push_back({counters.value(1).toString(), counters.value(2).toLongLong()});
+    QStringList runFields; // the run being read, empty before the first
+    TRun run;
+    QByteArray lines;
+    const auto finishRun = [&] {
+        if (runFields.isEmpty()) return true;
         if (format == ExportFormat::Csv) {
             if (lines.isEmpty())
                 lines = CsvLine(runFields + QStringList{QString(), QString(), QString(), QString(), QString(),
                                                         QString()});
         } else {
             // The shape of the station's own record file, with the verdict as stored.
-            run.id = id;
+            run.id = runFields[0];
             run.serialNumber = runFields[1];
             run.model = runFields[2];
             run.unitVersion = runFields[3];
@@ -233,7 +249,40 @@ bool ExportRuns(QSqlDatabase& db, const TRunFilter& filter, ExportFormat format,
         if (!write(lines)) return false;
         ++done;
         if (progress && (done % ProgressEvery == 0 || done == total)) progress(done, total);
+        runFields.clear();
+        run = TRun();
+        lines.clear();
+        return true;
+    };
+    while (rows.next()) {
+        const int part = rows.value(1).toInt();
+        QStringList fields;
+        for (int i = 0; i < RunColumnCount - 1; ++i)
+            fields << rows.value(3 + i).toString();
+        if (part == RunPart) {
+            if (!finishRun()) return false;
+            runFields = QStringList{rows.value(0).toString()} + fields;
+        } else if (part == StepPart && format == ExportFormat::Csv) {
+            lines += CsvLine(runFields + QStringList{rows.value(2).toString()} + fields.mid(0, 5));
+        } else if (part == StepPart) {
+            TRunStep step;
+            step.name = fields[0];
+            StepKindFromName(fields[1], &step.kind);
+            StepResultFromName(fields[2], &step.result);
+            step.detail = fields[3];
+            step.at = RunTimeFromText(fields[4]);
+            run.steps.push_back(step);
+        } else if (part == CounterPart) {
+            run.counters.push_back({fields[0], rows.value(3 + RunColumnCount - 1).toLongLong()});
+        }
     }
+    // A read that stops early (a damaged file, a server gone) ends the rows as the last row does:
+    // only the query's error tells them apart.
+    if (rows.lastError().type() != QSqlError::NoError) {
+        *error = rows.lastError().text().simplified();
+        return false;
+    }
+    if (!finishRun()) return false;
     if (format == ExportFormat::Json && !write(done > 0 ? "\n]\n" : "]\n")) return false;
     return true;
 }

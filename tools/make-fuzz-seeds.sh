@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of fuzz_link and fuzz_settings from real line traffic and real settings
-# files, so that the fuzzer starts from set-ups, key reports and acknowledgements the station
-# meets, not from nothing.
+# files (and what may stand at the settings file's name), so that the fuzzer starts from set-ups,
+# key reports and acknowledgements the station meets, not from nothing.
 #
 #   tools/make-fuzz-seeds.sh [BUILD-DIR]      (default build/; needs its velmar-frames)
 #
@@ -114,11 +114,23 @@ converse() { bytes 0A "$1" "$2"; }
 } > "$link/aspen_head_keys"
 
 # Settings files as the station writes them (the COM index, little-endian, and 28 reserved
-# bytes), and the damaged ones it meets: empty, cut short, an index out of range, too long.
+# bytes), and the damaged ones it meets: empty, cut short, an index out of range, too long. A
+# settings seed begins with what stands at the file's name (kind | links-1 << 3 | relative 0x20:
+# 00 a file, 01 none, 02 links to a file, 03 links leading nowhere, 04 a loop of links, 05 a FIFO,
+# 06 a folder, 07 links to a FIFO) and the file's mode (00 0644, 01 0600, 02 0444, 03 0640).
 zeros28=$(printf '00 %.0s' $(seq 28))
-for i in 0 1 2 3; do bytes "0$i" 00 00 00 $zeros28 > "$settings/com$((i + 1)).dat"; done
-: > "$settings/empty.dat"
-bytes 01 00 > "$settings/cut_short.dat"
-bytes 07 00 00 80 $zeros28 > "$settings/index_out_of_range.dat"
-bytes 02 00 00 00 $zeros28 FF FF FF FF > "$settings/too_long.dat"
+rm -f "$settings"/*
+for i in 0 1 2 3; do bytes 00 00 "0$i" 00 00 00 $zeros28 > "$settings/com$((i + 1)).dat"; done
+bytes 00 00 > "$settings/empty.dat"
+bytes 00 01 01 00 > "$settings/cut_short.dat"
+bytes 00 02 07 00 00 80 $zeros28 > "$settings/index_out_of_range.dat"
+bytes 00 03 02 00 00 00 $zeros28 FF FF FF FF > "$settings/too_long.dat"
+bytes 01 00 > "$settings/missing.dat"
+bytes 1A 00 03 00 00 00 $zeros28 > "$settings/three_links_to_file.dat"
+bytes 22 02 01 00 00 00 $zeros28 > "$settings/relative_link_read_only.dat"
+bytes 0B 00 > "$settings/two_links_nowhere.dat"
+bytes 0C 00 > "$settings/loop_of_two.dat"
+bytes 05 00 > "$settings/fifo.dat"
+bytes 06 00 > "$settings/folder.dat"
+bytes 27 00 > "$settings/relative_link_to_fifo.dat"
 echo "seeds in $link and $settings"

@@ -3,9 +3,13 @@
 //   show RUN                  one run with its steps and counters
 //   export --csv|--json       every run the filters select (to --output FILE or stdout)
 //   yield [filters]           runs, first-pass yield and the most failed steps per model, day, station
+//   outbox                    the bench's runs the line's server has not confirmed, and its refusals
+//   init-server               as the owner of the server's tables: makes them or brings them forward,
+//                             and lets the benches' role (--bench-role) insert and read runs
 // Errors are one line on stderr, with exit status 2.
 #include "records/RecordConnection.h"
 #include "records/RecordQueries.h"
+#include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
 
@@ -13,6 +17,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <cstdio>
@@ -82,12 +88,14 @@ TRunFilter FilterOf(const QCommandLineParser& args) {
     return filter;
 }
 
-void Open(const QCommandLineParser& args, TRecordConnection& db) {
+void Open(const QCommandLineParser& args, TRecordConnection& db, ServerUse use = ServerUse::Reading) {
     QString error;
     if (args.isSet(QStringLiteral("server"))) {
         TServerAddress address;
+        TServerSession session;
+        session.use = use;
         if (!ParseServerAddress(args.value(QStringLiteral("server")), &address, &error) ||
-            !db.OpenServer(address, &error))
+            !db.OpenServer(address, &error, session))
             Fail(error);
         return;
     }
@@ -166,15 +174,21 @@ void Export(TRecordConnection& db, const TRunFilter& filter, const QCommandLineP
     };
     const QString output = args.value(QStringLiteral("output"));
     if (output.isEmpty()) {
+        // What went out before a failure cannot be taken back: the status and stderr say it.
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly)) Fail(out.errorString());
-        if (!ExportRuns(db.Db(), filter, format, out, &error, progress)) Fail(error);
+        const bool whole = ExportRuns(db.Db(), filter, format, out, &error, progress);
+        if (!whole || !out.flush())
+            Fail(QStringLiteral("the export on standard output is incomplete: %1")
+                     .arg(whole ? out.errorString() : error));
         return;
     }
-    // Into place only when complete: a failed export leaves no half file.
+    // Written beside the file and put in its place only when whole: a failed export leaves the
+    // file as it was (the unfinished one is removed as the exception unwinds).
     QSaveFile out(output);
     if (!out.open(QIODevice::WriteOnly)) Fail(QStringLiteral("%1: %2").arg(output, out.errorString()));
-    if (!ExportRuns(db.Db(), filter, format, out, &error, progress)) Fail(error);
+    if (!ExportRuns(db.Db(), filter, format, out, &error, progress))
+        Fail(QStringLiteral("the export stopped, %1 is not written: %2").arg(output, error));
     if (!out.commit()) Fail(QStringLiteral("%1: %2").arg(output, out.errorString()));
 }
 
@@ -204,6 +218,60 @@ void Yield(TRecordConnection& db, const TRunFilter& filter) {
     }
     Print(out);
 }
+// The bench's outbox: every run the line's server has not confirmed, with the server's refusals.
+void Outbox(TRecordConnection& db) {
+    QString error;
+    const auto runs = OutboxRuns(db.Db(), &error);
+    if (!runs) Fail(error);
+    const auto row = [](const QStringList& cells) {
+        static const int widths[] = {36, 24, 14, 5};
+        QString line;
+        for (int i = 0; i < cells.size(); ++i)
+            line += i < static_cast<int>(std::size(widths))
+                        ? Padded(Printable(cells[i]), widths[i]) + QStringLiteral("  ")
+                        : Printable(cells[i]);
+        return line + QLatin1Char('\n');
+    };
+    QString out = row({QStringLiteral("RUN"), QStringLiteral("QUEUED"), QStringLiteral("SERIAL"),
+                       QStringLiteral("TRIES"), QStringLiteral("STATE")});
+    int held = 0;
+    for (const TOutboxRun& run : *runs) {
+        held += run.Held() ? 1 : 0;
+        const QString state = run.Held() ? QStringLiteral("held back: ") + run.refused
+                              : run.refused.isEmpty()
+                                  ? QStringLiteral("waiting")
+                                  : QStringLiteral("not taken, tried again: ") + run.refused;
+        out += row({run.runId, run.queued, run.serialNumber, QString::number(run.tries), state});
+    }
+    out +=
+        QStringLiteral("%1 run(s) in the outbox, %2 of them held back (not taken by the line's server in %3 "
+                       "tries)\n")
+            .arg(runs->size())
+            .arg(held)
+            .arg(MaxServerTries);
+    Print(out);
+}
+
+// As the owner of the server's tables (made or brought forward when opened): the benches' role
+// may insert and read the runs, and read the schema's version; nothing more.
+void InitServer(TRecordConnection& db, const QString& benchRole) {
+    const QString role = QLatin1Char('"') +
+                         QString(benchRole).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                         QLatin1Char('"');
+    QSqlQuery grant(db.Db());
+    for (const char* sql :
+         {"GRANT SELECT ON velmar_schema TO %1", "GRANT SELECT, INSERT ON runs, steps, run_counters TO %1"})
+        if (!grant.exec(QString::fromLatin1(sql).arg(role)))
+            Fail(QStringLiteral(
+                     "the tables are at records version %1, but %2 could not be given its rights (make "
+                     "the role first, docs/records.md): %3")
+                     .arg(RecordSchemaVersion)
+                     .arg(benchRole, grant.lastError().text().simplified()));
+    Print(QStringLiteral("The line's server is at records version %1; %2 may insert and read runs, steps and "
+                         "run_counters.\n")
+              .arg(RecordSchemaVersion)
+              .arg(benchRole));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -214,7 +282,10 @@ int main(int argc, char** argv) {
         "What the test records say.\n\nCommands:\n  list               the runs the filters select\n"
         "  show RUN           one run with its steps and counters\n"
         "  export --csv|--json  the selected runs with their steps\n"
-        "  yield              runs, first-pass yield and most failed steps per model, day and station"));
+        "  yield              runs, first-pass yield and most failed steps per model, day and station\n"
+        "  outbox             the bench's runs the line's server has not confirmed, and why\n"
+        "  init-server        as the owner of the server's tables: make them or bring them forward,\n"
+        "                     and let the benches' role insert and read runs"));
     args.addHelpOption();
     args.addOptions({
         {QStringLiteral("db"),
@@ -243,19 +314,26 @@ int main(int argc, char** argv) {
         {{QStringLiteral("o"), QStringLiteral("output")},
          QStringLiteral("export: write to this file."),
          QStringLiteral("file")},
+        {QStringLiteral("bench-role"),
+         QStringLiteral("init-server: the role every bench's role is a member of (default velmar_bench)."),
+         QStringLiteral("role"), QStringLiteral("velmar_bench")},
     });
-    args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, show, export or yield"));
+    args.addPositionalArgument(QStringLiteral("command"),
+                               QStringLiteral("list, show, export, yield, outbox or init-server"));
     try {
         if (!args.parse(QCoreApplication::arguments())) Fail(args.errorText());
         if (args.isSet(QStringLiteral("help"))) args.showHelp(0);
         const QStringList positional = args.positionalArguments();
         if (positional.isEmpty())
-            Fail(QStringLiteral("no command (list, show, export or yield); see --help"));
+            Fail(QStringLiteral("no command (list, show, export, yield, outbox or init-server); see --help"));
         const QString command = positional.first();
         const qsizetype wanted = command == QLatin1String("show") ? 2 : 1;
-        if (command != QLatin1String("list") && command != QLatin1String("show") &&
-            command != QLatin1String("export") && command != QLatin1String("yield"))
-            Fail(QStringLiteral("unknown command \"%1\" (list, show, export or yield)").arg(command));
+        const QStringList commands = {QStringLiteral("list"),   QStringLiteral("show"),
+                                      QStringLiteral("export"), QStringLiteral("yield"),
+                                      QStringLiteral("outbox"), QStringLiteral("init-server")};
+        if (!commands.contains(command))
+            Fail(QStringLiteral("unknown command \"%1\" (list, show, export, yield, outbox or init-server)")
+                     .arg(command));
         if (positional.size() != wanted)
             Fail(wanted == 2
                      ? QStringLiteral("show needs one run id")
@@ -263,8 +341,16 @@ int main(int argc, char** argv) {
         if (args.isSet(QStringLiteral("db")) && args.isSet(QStringLiteral("server")))
             Fail(QStringLiteral("--db and --server name two databases; give one"));
         const TRunFilter filter = FilterOf(args);
+        const bool initServer = command == QLatin1String("init-server");
+        if (initServer && !args.isSet(QStringLiteral("server")))
+            Fail(QStringLiteral(
+                "init-server works on the line's server: give --server ADDRESS (its tables' owner)"));
+        if (command == QLatin1String("outbox") && args.isSet(QStringLiteral("server")))
+            Fail(QStringLiteral("the outbox is the bench's own: give --db FILE, not --server"));
         TRecordConnection db;
-        Open(args, db);
+        Open(args, db, initServer ? ServerUse::Owner : ServerUse::Reading);
+        if (initServer) InitServer(db, args.value(QStringLiteral("bench-role")));
+        if (command == QLatin1String("outbox")) Outbox(db);
         if (command == QLatin1String("list")) List(db, filter);
         if (command == QLatin1String("show")) Show(db, positional[1]);
         if (command == QLatin1String("export")) Export(db, filter, args);
