@@ -3,6 +3,7 @@
 
 #include "outcome/RunSession.h"
 #include "platform/VelmarApplication.h"
+#include "records/RecordsSettings.h"
 #include "records/StationRecords.h"
 
 #include <QFontMetrics>
@@ -30,12 +31,6 @@ constexpr int SavedLineRefreshMs = 2000;
 constexpr int QuestionButtonHeight = 20;
 const QKeySequence AnswerYesKey(Qt::Key_F7);
 const QKeySequence AnswerNoKey(Qt::Key_F8);
-
-bool HasControlCharacters(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
-    return false;
-}
 
 QLabel* WrappedLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -403,7 +398,7 @@ void TRunPanel::FailStepClick() {
         reason = QInputDialog::getText(this, QStringLiteral("Fail a Step"), prompt, QLineEdit::Normal, reason,
                                        &ok);
         if (!ok) return;
-        if (!HasControlCharacters(reason)) break;
+        if (ControlCharacterIn(reason).isEmpty()) break;
         prompt = QStringLiteral("The reason may not hold control characters (a tab, a line break, NUL).\n"
                                 "Why did %1 fail?")
                      .arg(name);

@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets over the test records share: the check that stops a run, a scratch folder
 // for the files they make at every input, and what a text with its passwords hidden looks like.
+#include "FuzzCheck.h"
 #include <QByteArray>
 #include <QDir>
 #include <QRegularExpression>
@@ -9,14 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 // In memory where the system has a folder for it: making and removing inodes on a disk's file
 // system takes most of a run's time otherwise.

@@ -3,6 +3,7 @@
 // a raw frame to the link or a raw message to the dispatch, and the invariants checked after each
 // operation (queue and ring positions in range, the queue holding whole messages, every frame
 // handled, the link and the memory exchange in their states).
+#include "FuzzCheck.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "messages/Com_lvl2.h"
@@ -11,14 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 // The set-up ended by the unit's acknowledge naming r with credit k, as if it had just arrived.
 inline void AcknowledgeSetUp(TStackJig& jig, uint8_t r, uint8_t k) {

@@ -8,6 +8,7 @@
 //
 // The input: what stands at the name (byte 0: bits 0-2 the kind, bits 3-4 one to four links,
 // bit 5 relative links), the file's mode (byte 1: 0644, 0600, 0444, 0640), then the file.
+#include "FuzzCheck.h"
 #include "data/Dat_unit.h"
 
 #include <algorithm>
@@ -19,14 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                           \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 namespace {
 enum Kind { File, Missing, Chain, Dangling, Loop, Fifo, Folder, LinkToFifo };
