@@ -4,6 +4,7 @@
 // written is read by velmar-records as it lies, with nothing made beside it, and the station
 // says plainly that it cannot save there.
 #include "GeneratedRuns.h"
+#include "RecordsToolRun.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
@@ -40,22 +41,8 @@ void DropRoot() {
         ::_exit(CannotDropRoot);
 }
 
-struct Answer {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 Answer Tool(const QStringList& args, bool unprivileged = false) {
-    QProcess tool;
-    if (unprivileged) tool.setChildProcessModifier(DropRoot);
-    tool.start(QStringLiteral(VELMAR_RECORDS_PATH), args);
-    Answer answer;
-    if (!tool.waitForFinished(60000)) return answer;
-    answer.status = tool.exitCode();
-    answer.out = QString::fromUtf8(tool.readAllStandardOutput());
-    answer.err = QString::fromUtf8(tool.readAllStandardError());
-    return answer;
+    return RunRecordsTool(args, unprivileged ? std::function<void()>(DropRoot) : std::function<void()>());
 }
 
 // One byte from fd, or 0 when none came within a minute (a child that died or hangs).

@@ -3,6 +3,7 @@
 // station's own CSV file and in velmar-records' export alike; list, show and yield print one
 // line per row, with line breaks and terminal escapes written as escapes.
 #include "GeneratedRuns.h"
+#include "RecordsToolRun.h"
 #include "records/CsvLine.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
@@ -15,21 +16,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Answer {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 Answer Tool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral(VELMAR_RECORDS_PATH), args);
-    Answer answer;
-    if (!tool.waitForFinished(60000)) return answer;
-    answer.status = tool.exitCode();
-    answer.out = QString::fromUtf8(tool.readAllStandardOutput());
-    answer.err = QString::fromUtf8(tool.readAllStandardError());
-    return answer;
+    return RunRecordsTool(args);
 }
 
 // A run as a careless or hostile bench could fill it in.

@@ -1,6 +1,7 @@
 // velmar-records over a bench database of a few hundred generated runs: what list, show, export
 // and yield answer, checked against the runs themselves, and errors in one line with status 2.
 #include "GeneratedRuns.h"
+#include "RecordsToolRun.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 
@@ -16,12 +17,6 @@
 #include <map>
 
 namespace {
-struct Answer {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 const QDate Day1(2026, 12, 21);
 const QDate Day2(2026, 12, 22);
 
@@ -47,14 +42,7 @@ class RecordsTool : public ::testing::Test {
 
     static Answer Tool(QStringList args, bool withDb = true) {
         if (withDb) args << QStringLiteral("--db") << Db();
-        QProcess tool;
-        tool.start(QStringLiteral(VELMAR_RECORDS_PATH), args);
-        Answer answer;
-        if (!tool.waitForFinished(60000)) return answer;
-        answer.status = tool.exitCode();
-        answer.out = QString::fromUtf8(tool.readAllStandardOutput());
-        answer.err = QString::fromUtf8(tool.readAllStandardError());
-        return answer;
+        return RunRecordsTool(args);
     }
 
     static int CountRuns(const std::function<bool(const TRun&)>& selected) {
