@@ -26,6 +26,22 @@ struct TRunCounter {
     int64_t value = 0;
 };
 
+// What the line knew of the unit when its run was made, kept with the run and none of it in the
+// verdict: the repair the run retests, whether the unit is one of the line's reference units, a
+// supervisor's override of the retest policy (a name and a reason, recorded, not authenticated),
+// and the unit's status at the scan ("failed 2 times", "repaired" ...).
+struct TRunContext {
+    QString repairId;
+    bool referenceUnit = false;
+    QString overrideBy;
+    QString overrideReason;
+    QString unitStatus;
+    bool Empty() const {
+        return repairId.isEmpty() && !referenceUnit && overrideBy.isEmpty() && overrideReason.isEmpty() &&
+               unitStatus.isEmpty();
+    }
+};
+
 struct TRun {
     QString id; // unique over every bench and every day: the key of the run in both databases
     QString serialNumber;
@@ -38,6 +54,7 @@ struct TRun {
     QDateTime ended; // invalid until the run ends
     std::vector<TRunStep> steps;
     std::vector<TRunCounter> counters;
+    TRunContext context;
 };
 
 // PASS when every step passed, FAIL when any failed, INCOMPLETE otherwise (and with no steps).

@@ -59,18 +59,76 @@ const QStringList& Migration(int version) {
         QStringLiteral("CREATE INDEX outbox_by_queue ON outbox (queued, run_id)"),
         QStringLiteral("CREATE INDEX outbox_refused ON outbox (run_id) WHERE refused IS NOT NULL"),
     };
+    static const QStringList toFour = {
+        // What the line knew of the unit when the run was made: the repair it retests, whether the
+        // unit was a reference unit, a supervisor's override of the retest policy and the unit's
+        // status at the scan. Stored with the run, in its transaction.
+        QStringLiteral("CREATE TABLE run_context ("
+                       " run_id TEXT PRIMARY KEY REFERENCES runs (run_id),"
+                       " repair_id TEXT NOT NULL,"
+                       " reference_unit INTEGER NOT NULL,"
+                       " override_by TEXT NOT NULL,"
+                       " override_reason TEXT NOT NULL,"
+                       " unit_status TEXT NOT NULL)"),
+        // A repair names the failed run it mends. No reference to runs: a repair bench may know a
+        // run the server has not been sent yet.
+        QStringLiteral("CREATE TABLE repairs ("
+                       " repair_id TEXT PRIMARY KEY,"
+                       " serial_number TEXT NOT NULL,"
+                       " failed_run_id TEXT NOT NULL,"
+                       " code TEXT NOT NULL,"
+                       " parts TEXT NOT NULL,"
+                       " technician TEXT NOT NULL,"
+                       " note TEXT NOT NULL,"
+                       " station TEXT NOT NULL,"
+                       " at TEXT NOT NULL,"
+                       " at_utc TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX repairs_by_serial ON repairs (serial_number, at_utc)"),
+        QStringLiteral("CREATE INDEX repairs_by_run ON repairs (failed_run_id)"),
+        QStringLiteral("CREATE TABLE scraps ("
+                       " scrap_id TEXT PRIMARY KEY,"
+                       " serial_number TEXT NOT NULL,"
+                       " by_name TEXT NOT NULL,"
+                       " reason TEXT NOT NULL,"
+                       " station TEXT NOT NULL,"
+                       " at TEXT NOT NULL,"
+                       " at_utc TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX scraps_by_serial ON scraps (serial_number)"),
+        // The line's: kept on its server, copied into the bench's file at every contact.
+        QStringLiteral("CREATE TABLE reference_units ("
+                       " serial_number TEXT PRIMARY KEY,"
+                       " added_by TEXT NOT NULL,"
+                       " added_utc TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE line_policy (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+        // On a bench's file: when the line's policy and reference units were last copied from the
+        // server (one row, none before the first copy).
+        QStringLiteral("CREATE TABLE line_copy (copied_utc TEXT NOT NULL)"),
+        // Repairs and scraps saved on the bench that the line's server has not confirmed yet.
+        QStringLiteral("CREATE TABLE record_outbox ("
+                       " kind TEXT NOT NULL,"
+                       " record_id TEXT NOT NULL,"
+                       " queued TEXT NOT NULL,"
+                       " tries INTEGER NOT NULL DEFAULT 0,"
+                       " refused TEXT,"
+                       " PRIMARY KEY (kind, record_id))"),
+        QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_utc)"),
+    };
     static const QStringList none;
     switch (version) {
     case 1: return toOne;
     case 2: return toTwo;
     case 3: return toThree;
+    case 4: return toFour;
     default: return none;
     }
 }
 
 const QStringList OurTables = {QStringLiteral("velmar_schema"), QStringLiteral("runs"),
                                QStringLiteral("steps"), QStringLiteral("run_counters"),
-                               QStringLiteral("outbox")};
+                               QStringLiteral("outbox"),        QStringLiteral("run_context"),
+                               QStringLiteral("repairs"),       QStringLiteral("scraps"),
+                               QStringLiteral("reference_units"), QStringLiteral("line_policy"),
+                               QStringLiteral("line_copy"),     QStringLiteral("record_outbox")};
 
 // The server's SQLSTATE for a privilege the role lacks.
 const QLatin1String InsufficientPrivilege("42501");

@@ -6,7 +6,10 @@
 
 class QSqlDatabase;
 
-constexpr int RecordSchemaVersion = 3;
+constexpr int RecordSchemaVersion = 4;
+// From this version on a database holds a unit's story beside its runs: repairs, scraps,
+// reference units, the line's retest policy and each run's context.
+constexpr int TraceabilitySchemaVersion = 4;
 // The oldest version whose runs, steps and counters read as this program reads them: a database
 // that is only read (a read-only file, the line's server for velmar-records) may be this old.
 constexpr int OldestReadableSchemaVersion = 2;

@@ -7,6 +7,7 @@
 #include "records/RecordConnection.h"
 #include "records/RecordsSettings.h"
 #include "records/ServerSender.h"
+#include "records/UnitRecords.h"
 
 #include <QString>
 
@@ -32,6 +33,11 @@ class TStationRecords {
     // file open is no longer the one at its path (removed, moved or replaced since it was
     // opened): the file is closed then, and the next save opens what is at the path.
     bool Store(const TRun& run, QString* error);
+    // Stores a repair (or a scrap) recorded at this bench in its file, and in its outbox for the
+    // line's server when there is one; false, with the reason, when the file does not take it or
+    // the records refuse it (RepairProblem, ScrapProblem).
+    bool StoreRepair(const TRepair& repair, QString* error);
+    bool StoreScrap(const TScrap& scrap, QString* error);
     // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
     // The status says how it went once the server has answered.
     void SendPending();
