@@ -1,41 +1,25 @@
 #include "records/RecordStore.h"
 
 #include "records/RecordSchema.h"
+#include "records/SqlCalls.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
-// Qt binds a null string as NULL; the columns hold empty text instead.
-QString NotNull(const QString& text) {
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 QString Text(const QDateTime& when) {
     return NotNull(RunTimeText(when));
 }
 
 bool Exec(QSqlQuery& query, QString* error, QString* code = nullptr) {
-    if (query.exec()) return true;
-    *error = query.lastError().text().simplified();
-    if (code) *code = query.lastError().nativeErrorCode();
-    return false;
+    return ExecQuery(query, error, code);
 }
 
 StoreOutcome Fail(QSqlDatabase& db, QString* error, const QString& why) {
     *error = why;
     if (db.isOpen()) db.rollback(); // a lost connection has nothing to roll back
     return StoreOutcome::Failed;
-}
-
-// Whether the server's SQLSTATE blames the values of the run rather than the server, the
-// connection or the role: a data exception (22), an integrity constraint (23), a syntax error
-// (Qt's driver writes the values into the statement, so a value can break it), a limit exceeded
-// (54: a serial number too long for the index).
-bool RunsOwnFault(const QString& code) {
-    return code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")) ||
-           code == QLatin1String("42601") || code.startsWith(QLatin1String("54"));
 }
 
 // The run's rows in one transaction; code is the database's error code of a failed statement.
@@ -91,6 +75,18 @@ StoreOutcome StoreRunBody(QSqlDatabase& db, const TRun& run, bool queueForServer
         query.addBindValue(static_cast<qlonglong>(counter.value));
         if (!Exec(query, &why, code)) return Fail(db, error, why);
     }
+    if (!run.context.Empty()) {
+        query.prepare(
+            QStringLiteral("INSERT INTO run_context (run_id, repair_id, reference_unit, override_by,"
+                           " override_reason, unit_status) VALUES (?, ?, ?, ?, ?, ?)"));
+        query.addBindValue(run.id);
+        query.addBindValue(NotNull(run.context.repairId));
+        query.addBindValue(run.context.referenceUnit ? 1 : 0);
+        query.addBindValue(NotNull(run.context.overrideBy));
+        query.addBindValue(NotNull(run.context.overrideReason));
+        query.addBindValue(NotNull(run.context.unitStatus));
+        if (!Exec(query, &why, code)) return Fail(db, error, why);
+    }
     if (queueForServer) {
         query.prepare(QStringLiteral("INSERT INTO outbox (run_id, queued) VALUES (?, ?)"));
         query.addBindValue(run.id);
@@ -114,7 +110,7 @@ StoreOutcome StoreRunOn(QSqlDatabase& db, const TRun& run, bool queueForServer, 
     }
     QString code;
     const StoreOutcome outcome = StoreRunBody(db, run, queueForServer, error, beforeCommit, &code);
-    *runsFault = outcome == StoreOutcome::Failed && RunsOwnFault(code);
+    *runsFault = outcome == StoreOutcome::Failed && RecordsOwnFault(code);
     return outcome;
 }
 } // namespace
@@ -140,6 +136,13 @@ QString RunTextProblem(const TRun& run) {
                              QString(step.name).replace(nul, QStringLiteral("\\0")));
     for (const TRunCounter& counter : run.counters)
         if (field.isEmpty() && holds(counter.name)) field = QStringLiteral("the name of a counter");
+    const std::pair<const char*, const QString*> context[] = {
+        {"override's name", &run.context.overrideBy},
+        {"override's reason", &run.context.overrideReason},
+        {"repair id", &run.context.repairId},
+        {"unit status", &run.context.unitStatus}};
+    for (const auto& [name, text] : context)
+        if (field.isEmpty() && holds(*text)) field = QStringLiteral("its %1").arg(QLatin1String(name));
     if (field.isEmpty()) return {};
     return QStringLiteral("Run %1 holds a NUL character in %2, which no records database keeps.")
         .arg(run.id, field);
@@ -192,6 +195,18 @@ std::optional<TRun> LoadRun(QSqlDatabase& db, const QString& runId, QString* err
     if (!Exec(query, error)) return std::nullopt;
     while (query.next())
         run.counters.push_back({query.value(0).toString(), query.value(1).toLongLong()});
+    query.prepare(QStringLiteral("SELECT repair_id, reference_unit, override_by, override_reason, unit_status"
+                                 " FROM run_context WHERE run_id = ?"));
+    query.addBindValue(runId);
+    if (!Exec(query, error)) {
+        // A database from before run contexts were kept holds none.
+        if (RecordSchemaVersionOf(db) >= TraceabilitySchemaVersion) return std::nullopt;
+        error->clear();
+        return run;
+    }
+    if (query.next())
+        run.context = {query.value(0).toString(), query.value(1).toInt() != 0, query.value(2).toString(),
+                       query.value(3).toString(), query.value(4).toString()};
     return run;
 }
 

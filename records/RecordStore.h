@@ -64,6 +64,10 @@ struct TServerReply {
     TForwardResult result;                 // sent and duplicate counted; error says why sending stopped
     bool outboxKnown = false;              // outboxRefused is known: a send of the outbox read it
     std::vector<TOutboxRun> outboxRefused; // the outbox's runs the server has refused, after the send
+    // The bench's repairs and scraps, sent after its runs: how many went, and how many still wait
+    // (-1: not known, the send did not get to them).
+    int recordsSent = 0;
+    int recordsWaiting = -1;
 };
 
 // Sending the outbox goes in three steps, each on the sender's thread with connections of its

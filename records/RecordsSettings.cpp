@@ -75,6 +75,19 @@ TRecordsSettings LoadRecordsSettings(const QString& fileName) {
         settings.problems << QStringLiteral("%1: %2; the pattern %3 applies instead.")
                                  .arg(shown, problem, settings.serialPattern);
     }
+    file.endGroup();
+    file.beginGroup(QStringLiteral("policy"));
+    std::map<QString, QString> rows;
+    for (const QString& key : file.childKeys()) {
+        // "06:00, 14:00" reads as a list in this file's syntax.
+        const QVariant value = file.value(key);
+        rows[key] = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(' '))
+                                                             : value.toString();
+    }
+    QStringList problems;
+    settings.policy = RetestPolicyFromRows(rows, &problems);
+    for (const QString& problem : problems)
+        settings.problems << QStringLiteral("%1: %2").arg(shown, problem);
     return settings;
 }
 

@@ -3,6 +3,8 @@
 // settings file of its own in the working directory, beside the station's 32-byte settings
 // file. It holds no password: the server is reached on its Unix socket with the server's own
 // authentication, or with a password file of mode 0600 named by passfile= in the address.
+#include "records/RetestPolicy.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,9 @@ struct TRecordsSettings {
     QString server;       // the line's server ("host=... dbname=... user=..."); empty for none
     QString operatorName; // empty: the logged-in user
     QString serialPattern = QString::fromLatin1(DefaultSerialPattern);
+    // A bench alone: the retest policy of its [policy] section. A bench of a line with a server
+    // follows the server's policy instead (copied into its file at every contact).
+    TRetestPolicy policy;
     // What the settings file held that the records refuse, each in words for the status line; the
     // defaults stand in for it.
     QStringList problems;

@@ -1,6 +1,8 @@
 #include "records/ServerSender.h"
 
 #include "records/RecordConnection.h"
+#include "records/RetestPolicy.h"
+#include "records/UnitRecords.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -113,6 +115,17 @@ TServerReply StoreOutbox(Worker& worker, const QString& text, const TServerLimit
             reply.result.error = !part.result.error.isEmpty() ? part.result.error : notTaken;
             if (!reply.result.error.isEmpty()) break;
         }
+        // Repairs and scraps after the runs they mend; the line's policy and reference units come
+        // back at every contact, for when the server is away.
+        if (reply.result.error.isEmpty() && !worker.abandoned) {
+            const TRecordsSent records = SendRecordOutbox(bench.Db(), server.Db());
+            worker.Progress();
+            reply.recordsSent = records.sent + records.duplicate;
+            reply.result.error = records.error;
+            if (records.error.isEmpty() && RecordSchemaVersionOf(server.Db()) >= TraceabilitySchemaVersion)
+                CopyLineSettings(server.Db(), bench.Db());
+        }
+        reply.recordsWaiting = RecordOutboxWaiting(bench.Db());
         reply.outboxRefused = RefusedOutboxRuns(bench.Db());
         reply.outboxKnown = true;
     }

@@ -108,6 +108,7 @@ bool TStationRecords::OpenBench(QString* error) {
     // Counted once, here: saves and sends keep the count from then on.
     outboxRuns = std::make_shared<std::atomic<int>>(OutboxSize(bench.Db()));
     refusedRuns = RefusedOutboxRuns(bench.Db());
+    recordsWaiting = RecordOutboxWaiting(bench.Db());
     return true;
 }
 
@@ -136,7 +137,66 @@ bool TStationRecords::NotSavedThere(QString* error) {
     return false;
 }
 
+bool TStationRecords::StoreRepair(const TRepair& repair, QString* error) {
+    if (!OpenBench(error)) return false;
+    if (!bench.StillAtPath(error)) return NotSavedThere(error);
+    if (const QString problem = RepairProblem(bench.Db(), repair); !problem.isEmpty()) {
+        *error = QStringLiteral("The repair is not recorded: %1.").arg(problem);
+        return false;
+    }
+    const bool toServer = !settings.server.isEmpty();
+    const StoreOutcome outcome = ::StoreRepair(bench.Db(), repair, toServer, error);
+    if (outcome == StoreOutcome::Failed) return false;
+    if (toServer && outcome == StoreOutcome::Stored) {
+        ++recordsWaiting;
+        SendPending();
+    }
+    return true;
+}
+
+bool TStationRecords::StoreScrap(const TScrap& scrap, QString* error) {
+    if (!OpenBench(error)) return false;
+    if (!bench.StillAtPath(error)) return NotSavedThere(error);
+    if (const QString problem = ScrapProblem(bench.Db(), scrap); !problem.isEmpty()) {
+        *error = QStringLiteral("The unit is not scrapped: %1.").arg(problem);
+        return false;
+    }
+    const bool toServer = !settings.server.isEmpty();
+    const StoreOutcome outcome = ::StoreScrap(bench.Db(), scrap, toServer, error);
+    if (outcome == StoreOutcome::Failed) return false;
+    if (toServer && outcome == StoreOutcome::Stored) {
+        ++recordsWaiting;
+        SendPending();
+    }
+    return true;
+}
+
+TUnitLookupAsk TStationRecords::AskFor(const QString& serial, const QString& station) const {
+    TUnitLookupAsk ask;
+    ask.serialNumber = serial.trimmed();
+    ask.station = station;
+    ask.serverAddress = settings.server;
+    ask.benchPath = QFileInfo(settings.database).absoluteFilePath();
+    ask.benchPolicy = settings.policy;
+    ask.now = QDateTime::currentDateTime();
+    return ask;
+}
+
+void TStationRecords::LookUp(const QString& serial, const QString& station, TUnitLookupThread::Done done) {
+    lookups.LookUp(AskFor(serial, station), std::move(done));
+}
+
+TUnitLookup TStationRecords::LookUpOnBench(const QString& serial, const QString& station) {
+    TUnitLookupAsk ask = AskFor(serial, station);
+    ask.benchOnly = true;
+    return LookUpUnit(ask);
+}
+
 int TStationRecords::Waiting() const {
+    return RunsWaiting() + recordsWaiting;
+}
+
+int TStationRecords::RunsWaiting() const {
     if (!outboxRuns) return 0;
     int held = 0;
     for (const TOutboxRun& run : refusedRuns)
@@ -167,6 +227,7 @@ void TStationRecords::SendPending() {
 void TStationRecords::ServerAnswered(int sentFor, const TServerReply& reply) {
     if (sentFor != generation) return SendPending(); // the settings changed on the way
     if (reply.outboxKnown) refusedRuns = reply.outboxRefused;
+    if (reply.recordsWaiting >= 0) recordsWaiting = reply.recordsWaiting;
     lastServerError = WithoutPasswords(reply.result.error);
     const bool again = sendAgain;
     sendAgain = false;
@@ -195,7 +256,7 @@ QString TStationRecords::Status() {
         settings.problems.isEmpty() ? QString() : QLatin1Char(' ') + settings.problems.join(QLatin1Char(' '));
     if (settings.server.isEmpty()) return text + problems;
     const int pending = Pending();
-    const int waiting = Waiting();
+    const int waiting = RunsWaiting();
     if (pending == 0)
         text += QStringLiteral("; the line's server has every run.");
     else if (waiting <= 0)
@@ -206,6 +267,8 @@ QString TStationRecords::Status() {
         text += QStringLiteral("; %1 run(s) wait for the line's server").arg(waiting) +
                 (lastServerError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + lastServerError);
     if (pending > 0) text += RefusedText(refusedRuns);
+    if (recordsWaiting > 0)
+        text += QStringLiteral(" %1 repair(s) or scrap(s) wait for the line's server.").arg(recordsWaiting);
     return text + problems;
 }
 

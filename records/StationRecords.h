@@ -7,6 +7,7 @@
 #include "records/RecordConnection.h"
 #include "records/RecordsSettings.h"
 #include "records/ServerSender.h"
+#include "records/UnitLookupThread.h"
 #include "records/UnitRecords.h"
 
 #include <QString>
@@ -38,6 +39,11 @@ class TStationRecords {
     // the records refuse it (RepairProblem, ScrapProblem).
     bool StoreRepair(const TRepair& repair, QString* error);
     bool StoreScrap(const TScrap& scrap, QString* error);
+    // Looks the unit up on the records' own thread (the line's server when it answers, this
+    // bench's file otherwise) and tells done on this thread; never waits for the server.
+    void LookUp(const QString& serial, const QString& station, TUnitLookupThread::Done done);
+    // The same, at once, from this bench's file alone (a save while the look-up is on its way).
+    TUnitLookup LookUpOnBench(const QString& serial, const QString& station);
     // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
     // The status says how it went once the server has answered.
     void SendPending();
@@ -55,7 +61,9 @@ class TStationRecords {
     bool OpenBench(QString* error);
     bool NotSavedThere(QString* error);
     void ServerAnswered(int sentFor, const TServerReply& reply);
-    int Waiting() const; // in the outbox and not held
+    int RunsWaiting() const; // in the outbox and not held
+    int Waiting() const;     // runs, repairs and scraps that wait for the server
+    TUnitLookupAsk AskFor(const QString& serial, const QString& station) const;
     void KeepTrying();
 
     TRecordsSettings settings;
@@ -65,7 +73,9 @@ class TStationRecords {
     std::vector<TOutboxRun> refusedRuns; // of its outbox, as last read
     bool sendAgain = false;              // asked to send while a send was on its way
     QString lastServerError;
+    int recordsWaiting = 0; // repairs and scraps of its record outbox, not held
     QTimer* retry = nullptr;
+    TUnitLookupThread lookups;
     TServerSender sender; // last: gone before anything its reply touches
 };
 

@@ -1,0 +1,1 @@
+#include "app/RecentRunsBox.h"

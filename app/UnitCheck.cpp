@@ -1,0 +1,1 @@
+#include "app/UnitCheck.h"

@@ -1,0 +1,1 @@
+#include "records/UnitYield.h"
