@@ -1,4 +1,6 @@
 #include "app/RunPanel.h"
+#include "app/OverrideDialog.h"
+#include "app/UnitCheck.h"
 #include "outcome/Jig.h"
 
 #include "outcome/RunSession.h"
@@ -108,6 +110,20 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     Unit = WrappedLabel(this, QString());
     Unit->setObjectName(QStringLiteral("RunUnit"));
     layout->addWidget(Unit);
+    UnitHistory = WrappedLabel(this, QString());
+    UnitHistory->setObjectName(QStringLiteral("RunUnitHistory"));
+    UnitHistory->setMargin(2);
+    UnitHistory->hide();
+    layout->addWidget(UnitHistory);
+    Override = new QPushButton(QStringLiteral("Override..."), this);
+    Override->setObjectName(QStringLiteral("RunOverride"));
+    Override->setStatusTip(QStringLiteral(
+        "A supervisor lets this refused unit be tested, with a name and a reason kept with the run."));
+    Override->setFocusPolicy(Qt::NoFocus);
+    Override->hide();
+    layout->addWidget(Override);
+    Check = new TUnitCheck(this);
+    Check->changed = [this] { ShowUnitHistory(); };
 
     Questions = new QLabel(QStringLiteral("Questions:"), this);
     Questions->setWordWrap(true);
@@ -154,9 +170,13 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     connect(SerialNumber, &QLineEdit::returnPressed, this, [this] {
         RunReportingExceptions([&] {
             if (!jig.Run.IsSaved()) jig.Run.SetSerialNumber(SerialNumber->text());
+            if (const TRunTracker* run = jig.Run.Current(); run && !jig.Run.IsSaved())
+                Check->SerialChanged(SerialNumber->text(), run->Run().station, true);
             SerialNumber->selectAll();
         });
     });
+    connect(Override, &QPushButton::clicked, this,
+            [this] { RunReportingExceptions([&] { OverrideClick(); }); });
     connect(FailStep, &QPushButton::clicked, this,
             [this] { RunReportingExceptions([&] { FailStepClick(); }); });
     connect(Save, &QPushButton::clicked, this, [this] {
@@ -184,6 +204,43 @@ void TRunPanel::SerialNumberEdited() {
         return;
     }
     jig.Run.SetSerialNumber(SerialNumber->text());
+    if (const TRunTracker* run = jig.Run.Current())
+        Check->SerialChanged(SerialNumber->text(), run->Run().station, false);
+}
+
+void TRunPanel::ShowUnitHistory() {
+    const TUnitLookup* found = Check->Answer();
+    QString text;
+    QString style;
+    bool refused = false;
+    if (Check->Asking()) {
+        text = QStringLiteral("Looking up unit %1...").arg(Check->Serial());
+    } else if (found) {
+        text = UnitHistoryText(*found);
+        refused = found->answered && found->decision.kind == TScanDecision::Refused;
+        const bool warned = found->answered && found->decision.kind == TScanDecision::Warned;
+        if (refused && !Check->OverrideBy().isEmpty()) {
+            text +=
+                QStringLiteral("\nOverridden by %1: %2").arg(Check->OverrideBy(), Check->OverrideReason());
+            style = QStringLiteral("QLabel { background: #ffe8b0; }");
+        } else if (refused) {
+            style = QStringLiteral("QLabel { background: #ffd0d0; color: #600000; }");
+        } else if (warned) {
+            style = QStringLiteral("QLabel { background: #ffe8b0; }");
+        }
+    }
+    if (UnitHistory->text() != text) UnitHistory->setText(text);
+    if (UnitHistory->styleSheet() != style) UnitHistory->setStyleSheet(style);
+    UnitHistory->setVisible(!text.isEmpty());
+    Override->setVisible(refused && Check->OverrideBy().isEmpty() && !jig.Run.IsSaved());
+}
+
+void TRunPanel::OverrideClick() {
+    const TUnitLookup* found = Check->Answer();
+    if (!found || found->decision.kind != TScanDecision::Refused) return;
+    const std::optional<TOverride> given =
+        askOverride ? askOverride(found->decision.words) : AskOverride(this, found->decision.words);
+    if (given) Check->Override(given->by, given->reason);
 }
 
 void TRunPanel::ShowVerdict(const QString& verdict) {
@@ -234,6 +291,7 @@ void TRunPanel::Refresh() {
         Progress->setText(QStringLiteral("Connect a unit, or choose its model."));
         Unit->clear();
         if (!SerialNumber->text().isEmpty()) SerialNumber->clear();
+        Check->SerialChanged(QString(), QString(), false);
         RebuildQuestions();
         return;
     }
@@ -266,6 +324,8 @@ void TRunPanel::Refresh() {
     }
     if (!jig.Run.IsSaved() && SerialNumber->text().trimmed() != r.serialNumber)
         SerialNumber->setText(r.serialNumber);
+    // The history follows the run's serial number, however it came (typed, scanned, Next Unit).
+    if (!jig.Run.IsSaved()) Check->SerialChanged(r.serialNumber, r.station, false);
     // Saved: the next serial number scanned replaces this one and begins the next unit.
     if (jig.Run.IsSaved() && !shownSaved) {
         SerialNumber->selectAll();

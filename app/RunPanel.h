@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -19,6 +20,8 @@ class QTimer;
 class QVBoxLayout;
 
 struct TJig;
+class TUnitCheck;
+struct TOverride;
 
 class TRunPanel : public QFrame {
     Q_OBJECT
@@ -35,6 +38,10 @@ class TRunPanel : public QFrame {
     QLabel* Progress;
     QLineEdit* SerialNumber;
     QLabel* Unit;
+    // The unit's history and status at the scan, and what the line's retest policy says of it.
+    QLabel* UnitHistory;
+    QPushButton* Override; // a supervisor's override of a refusal
+    TUnitCheck* Check;
     QLabel* Questions; // the heading over the questions
     QPushButton* FailStep;
 
@@ -45,6 +52,8 @@ class TRunPanel : public QFrame {
     // Where the saved run is now ("Saved LR260042 PASS to the bench; line: waiting"); read again
     // every few seconds while the line is waiting.
     std::function<QString()> savedLine;
+    // Asks for the supervisor's override (tests answer in its place); nullopt when cancelled.
+    std::function<std::optional<TOverride>(const QString& refusal)> askOverride;
 
     // Shows the station's run as it stands.
     void Refresh();
@@ -67,6 +76,7 @@ class TRunPanel : public QFrame {
 
   public slots:
     void FailStepClick();
+    void OverrideClick();
     // The first open question answered from the keyboard (F7 Yes, F8 No).
     void AnswerFirst(bool yes);
 
@@ -77,6 +87,7 @@ class TRunPanel : public QFrame {
     void ShowVerdict(const QString& verdict);
     void ShowSavedLine();
     void ShowQuestionHeading();
+    void ShowUnitHistory();
 
     QScrollArea* scroll;
     QWidget* questionBox;

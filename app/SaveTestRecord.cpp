@@ -5,6 +5,7 @@
 #include "app/RunPanel.h"
 #include "app/StationJig.h"
 #include "app/TestRecord.h"
+#include "app/UnitCheck.h"
 #include "outcome/RunSession.h"
 #include "platform/MessageBoxes.h"
 #include "records/StationRecords.h"
@@ -82,6 +83,25 @@ std::optional<QString> SerialNumberOfRun(TStationJig& jig, QWidget* parent) {
                    QString::fromLatin1(TestRecordNotSavedMessage) + QStringLiteral("\n") + why);
     return std::nullopt;
 }
+// What the line's retest policy says of saving run as a test of its unit, and what the run keeps
+// of the unit's history; nullopt (told in a message) when the policy refuses the unit and no
+// supervisor has overridden.
+std::optional<TRunContext> ContextAllowedToSave(TStationJig& jig, const TRun& run) {
+    TUnitCheck* check = jig.MF_Form_MainForm ? jig.MF_Form_MainForm->RunPanel->Check : nullptr;
+    TUnitCheck alone;
+    if (!check) check = &alone;
+    const TUnitLookup found = check->ForSave(run.serialNumber, run.station);
+    if (!found.answered) return TRunContext(); // the save itself says what is wrong with the file
+    const TRunContext context = check->ContextFor(found);
+    if (found.decision.kind != TScanDecision::Refused || !context.overrideBy.isEmpty()) return context;
+    ShowMessageBox(
+        MessageKind::Error, QStringLiteral("Error"),
+        QStringLiteral("This run is not saved as a test of unit %1.\n%2\nA supervisor may override "
+                       "the refusal (Override... in the run column); the name and the reason are kept "
+                       "with the run.")
+            .arg(run.serialNumber, found.decision.words));
+    return std::nullopt;
+}
 } // namespace
 
 bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
@@ -93,6 +113,11 @@ bool SaveTestRecordInteractive(TStationJig& jig, QWidget* parent) {
     if (!SerialNumberOfRun(jig, parent)) return false;
     std::optional<TRunTracker> finished = jig.Run.FinishedCopy();
     TRun run = finished->Run();
+    if (!jig.Run.IsSaved()) {
+        const std::optional<TRunContext> context = ContextAllowedToSave(jig, run);
+        if (!context) return false;
+        run.context = *context;
+    }
     if (VerdictOf(run) == Verdict::Incomplete && !jig.Run.IsSaved()) {
         int untested = 0;
         for (const TRunStep& step : run.steps)

@@ -3,6 +3,8 @@
 #include "records/RecordConnection.h"
 #include "records/RecordSchema.h"
 
+#include <QFile>
+
 namespace {
 // A look-up is for an operator who has just scanned: the server gets this long per statement.
 constexpr int LookupStatementMs = 5000;
@@ -54,7 +56,8 @@ bool FromServer(TUnitLookup& found) {
     // Kept on the bench for when the server is away.
     if (RecordSchemaVersionOf(server.Db()) >= TraceabilitySchemaVersion) {
         TRecordConnection bench;
-        if (bench.OpenBenchFile(found.asked.benchPath, &error)) CopyLineSettings(server.Db(), bench.Db());
+        if (QFile::exists(found.asked.benchPath) && bench.OpenBenchFile(found.asked.benchPath, &error))
+            CopyLineSettings(server.Db(), bench.Db());
     }
     return true;
 }
@@ -84,8 +87,16 @@ TUnitLookup LookUpUnit(const TUnitLookupAsk& ask) {
         found.policyProblems.clear();
         found.referenceThisShift = true;
     }
+    // A bench that has saved nothing yet knows nothing of the unit; the look-up makes no file.
+    if (!QFile::exists(ask.benchPath)) {
+        found.policy = found.offline ? ask.benchPolicy : found.policy;
+        found.status = UnitStatusOf(found.history, found.policy);
+        found.decision = DecideAtScan(found.history, found.policy, !found.policy.referenceEveryShift);
+        found.answered = true;
+        return found;
+    }
     TRecordConnection bench;
-    if (!bench.OpenBenchFile(ask.benchPath, &found.error)) return found;
+    if (!bench.OpenBenchFile(ask.benchPath, &found.error, BenchFileUse::Reading)) return found;
     if (found.offline) {
         found.policyCopied = LineSettingsCopied(bench.Db());
         QString error;
