@@ -31,6 +31,10 @@ constexpr int VerdictBoxHeight = 70;
 constexpr int NamesUnderVerdict = 5;
 constexpr int SavedLineRefreshMs = 2000;
 constexpr int QuestionButtonHeight = 20;
+// Runs and repairs of the unit listed under its status.
+constexpr int HistoryEventsShown = 4;
+constexpr int HistoryMinimumHeight = 48;
+constexpr int HistoryMostHeight = 84;
 const QKeySequence AnswerYesKey(Qt::Key_F7);
 const QKeySequence AnswerNoKey(Qt::Key_F8);
 
@@ -110,11 +114,29 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     Unit = WrappedLabel(this, QString());
     Unit->setObjectName(QStringLiteral("RunUnit"));
     layout->addWidget(Unit);
-    UnitHistory = WrappedLabel(this, QString());
+    // The history shares the room the questions leave, and scrolls when it needs more.
+    historyScroll = new QScrollArea(this);
+    historyScroll->setWidgetResizable(true);
+    historyScroll->setFrameShape(QFrame::NoFrame);
+    historyScroll->setFocusPolicy(Qt::NoFocus);
+    historyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    historyScroll->setMinimumHeight(HistoryMinimumHeight);
+    auto* historyBox = new QWidget(historyScroll);
+    auto* historyLayout = new QVBoxLayout(historyBox);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->setSpacing(1);
+    UnitHistory = WrappedLabel(historyBox, QString());
     UnitHistory->setObjectName(QStringLiteral("RunUnitHistory"));
     UnitHistory->setMargin(2);
-    UnitHistory->hide();
-    layout->addWidget(UnitHistory);
+    historyLayout->addWidget(UnitHistory);
+    UnitEvents = new QLabel(historyBox);
+    UnitEvents->setObjectName(QStringLiteral("RunUnitEvents"));
+    UnitEvents->setTextFormat(Qt::PlainText);
+    historyLayout->addWidget(UnitEvents);
+    historyLayout->addStretch(1);
+    historyScroll->setWidget(historyBox);
+    historyScroll->hide();
+    layout->addWidget(historyScroll, 3);
     Override = new QPushButton(QStringLiteral("Override..."), this);
     Override->setObjectName(QStringLiteral("RunOverride"));
     Override->setStatusTip(QStringLiteral(
@@ -133,6 +155,8 @@ TRunPanel::TRunPanel(TJig& owner, QWidget* parent) : QFrame(parent), jig(owner) 
     scroll->setFrameShape(QFrame::NoFrame);
     // Answering a question leaves the focus where it was, on the serial number for the scanner.
     scroll->setFocusPolicy(Qt::NoFocus);
+    // Its room goes to the unit's history while no question is open.
+    scroll->setMinimumHeight(QuestionButtonHeight + 8);
     questionBox = new QWidget(scroll);
     questionLayout = new QVBoxLayout(questionBox);
     questionLayout->setContentsMargins(0, 0, 0, 0);
@@ -229,9 +253,24 @@ void TRunPanel::ShowUnitHistory() {
             style = QStringLiteral("QLabel { background: #ffe8b0; }");
         }
     }
+    // The latest events, each cut to the column's width: the history is velmar-records'.
+    QStringList events =
+        found && !Check->Asking() ? UnitHistoryEvents(*found, HistoryEventsShown) : QStringList();
+    const QFontMetrics metrics(UnitEvents->font());
+    for (QString& line : events)
+        line = metrics.elidedText(line, Qt::ElideRight, width() - 24);
+    const QString eventText = events.join(QLatin1Char('\n'));
+    if (UnitEvents->text() != eventText) UnitEvents->setText(eventText);
+    UnitEvents->setVisible(!eventText.isEmpty());
+    historyScroll->setVisible(!text.isEmpty());
+    // As high as the history needs, up to the most the column can give it without squeezing
+    // the questions below; beyond that it scrolls.
+    const int room = width() - 12;
+    const int needed =
+        UnitHistory->heightForWidth(room) + (eventText.isEmpty() ? 0 : UnitEvents->sizeHint().height() + 1);
+    historyScroll->setMinimumHeight(std::clamp(needed, HistoryMinimumHeight, HistoryMostHeight));
     if (UnitHistory->text() != text) UnitHistory->setText(text);
     if (UnitHistory->styleSheet() != style) UnitHistory->setStyleSheet(style);
-    UnitHistory->setVisible(!text.isEmpty());
     Override->setVisible(refused && Check->OverrideBy().isEmpty() && !jig.Run.IsSaved());
 }
 

@@ -40,6 +40,7 @@ class TRunPanel : public QFrame {
     QLabel* Unit;
     // The unit's history and status at the scan, and what the line's retest policy says of it.
     QLabel* UnitHistory;
+    QLabel* UnitEvents;    // its latest runs and repairs, one line each
     QPushButton* Override; // a supervisor's override of a refusal
     TUnitCheck* Check;
     QLabel* Questions; // the heading over the questions
@@ -90,6 +91,7 @@ class TRunPanel : public QFrame {
     void ShowUnitHistory();
 
     QScrollArea* scroll;
+    QScrollArea* historyScroll;
     QWidget* questionBox;
     QVBoxLayout* questionLayout;
     std::vector<TQuestionRow> rows;

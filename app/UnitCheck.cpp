@@ -8,9 +8,6 @@
 #include <algorithm>
 
 namespace {
-// Events of the unit's story shown in the run column; the rest is for velmar-records history.
-constexpr int EventsShown = 4;
-
 QString When(const QDateTime& at) {
     return at.toString(QStringLiteral("MM-dd HH:mm"));
 }
@@ -96,9 +93,14 @@ QString UnitHistoryText(const TUnitLookup& found) {
     const TUnitHistory& history = found.history;
     QStringList lines;
     lines << QStringLiteral("Unit %1: %2").arg(history.serialNumber, UnitStatusText(found.status));
-    lines << QStringLiteral("(from %1)").arg(found.SourceText());
     if (!found.decision.words.isEmpty()) lines << found.decision.words;
+    lines << QStringLiteral("(from %1)").arg(found.SourceText());
+    return lines.join(QLatin1Char('\n'));
+}
 
+QStringList UnitHistoryEvents(const TUnitLookup& found, int most) {
+    if (!found.answered) return {};
+    const TUnitHistory& history = found.history;
     // Newest first: runs and repairs by time, the scrap on top.
     struct TEvent {
         QDateTime at;
@@ -123,9 +125,10 @@ QString UnitHistoryText(const TUnitLookup& found) {
              QStringLiteral("%1 scrapped by %2").arg(When(history.scrap->at), history.scrap->by)});
     std::stable_sort(events.begin(), events.end(),
                      [](const TEvent& a, const TEvent& b) { return a.at > b.at; });
-    for (size_t i = 0; i < events.size() && i < EventsShown; ++i)
+    QStringList lines;
+    for (size_t i = 0; i < events.size() && static_cast<int>(i) < most; ++i)
         lines << events[i].text;
-    if (events.size() > EventsShown)
-        lines << QStringLiteral("and %1 earlier (velmar-records history)").arg(events.size() - EventsShown);
-    return lines.join(QLatin1Char('\n'));
+    if (static_cast<int>(events.size()) > most)
+        lines << QStringLiteral("and %1 earlier (velmar-records history)").arg(events.size() - most);
+    return lines;
 }

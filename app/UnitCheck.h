@@ -57,6 +57,9 @@ class TUnitCheck : public QObject {
     QString overrideReason;
 };
 
-// The run column's lines of the answer: the status and where it comes from, what the policy
-// says, and the unit's latest runs and repairs, newest first.
+// The run column's lines of the answer: the status and where it comes from, and what the
+// policy says.
 QString UnitHistoryText(const TUnitLookup& found);
+// The unit's latest runs, repairs and scrap, newest first, one line each, at most `most` (and a
+// line saying how many more there are).
+QStringList UnitHistoryEvents(const TUnitLookup& found, int most);

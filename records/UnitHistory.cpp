@@ -175,8 +175,8 @@ TScanDecision DecideAtScan(const TUnitHistory& history, const TRetestPolicy& pol
                            .arg(policy.repairsBeforeScrap));
     if (status.state == UnitState::InRework)
         return refused(
-            QStringLiteral("Refused, to rework: unit %1 failed %2 times without a repair; record its "
-                           "repair before it is tested again.")
+            QStringLiteral("Refused, to rework: unit %1 failed %2 times without a repair; record the "
+                           "repair first.")
                 .arg(serial)
                 .arg(status.failsSinceRepair));
     if (status.state == UnitState::Failed)

@@ -7,8 +7,8 @@
 #include "app/MainForm.h"
 #include "app/OverrideDialog.h"
 #include "app/RunPanel.h"
-#include "app/UnitCheck.h"
 #include "app/SaveTestRecord.h"
+#include "app/UnitCheck.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 #include "records/UnitRecords.h"
@@ -84,8 +84,8 @@ TEST_F(RefusedUnit, IsShownInWordsAndSavedOnlyWithASupervisorsOverride) {
     EXPECT_TRUE(shown.contains("Unit LR-0042: in rework")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Refused, to rework")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("this bench's records")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("FAIL")) << shown.toStdString();
-    EXPECT_TRUE(Panel().UnitHistory->isVisible());
+    EXPECT_TRUE(Panel().UnitEvents->text().contains("FAIL")) << Panel().UnitEvents->text().toStdString();
+    EXPECT_TRUE(Panel().UnitHistory->isVisibleTo(&Panel()));
     EXPECT_TRUE(Panel().Override->isVisible());
 
     // Refused: not saved, no record file, no run in the database; the run goes on.
@@ -119,7 +119,8 @@ TEST_F(RefusedUnit, ARetestAfterARepairIsAllowedAndLinkedToTheRepair) {
     Scan();
     const QString shown = Panel().UnitHistory->text();
     EXPECT_TRUE(shown.contains("Unit LR-0042: repaired")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("repair R12 by tom")) << shown.toStdString();
+    EXPECT_TRUE(Panel().UnitEvents->text().contains("repair R12 by tom"))
+        << Panel().UnitEvents->text().toStdString();
     EXPECT_FALSE(Panel().Override->isVisible());
     ASSERT_TRUE(Save());
     const std::optional<TRun> stored = Stored();
