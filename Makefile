@@ -8,7 +8,8 @@ CMAKE_FLAGS ?=
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev \
             libbenchmark-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev \
             fonts-dejavu-core fonts-dejavu-extra groff-base \
-            libqt6sql6-sqlite libqt6sql6-psql postgresql
+            libqt6sql6-sqlite libqt6sql6-psql postgresql \
+            qt6-httpserver-dev qt6-websockets-dev libjs-chart.js chromium
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build test run bench fuzz clean sanitize package

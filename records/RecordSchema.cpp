@@ -112,6 +112,21 @@ const QStringList& Migration(int version) {
                        " refused TEXT,"
                        " PRIMARY KEY (kind, record_id))"),
         QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_utc)"),
+        // On the line's server: each jig's state now, as its station last told it (one row per
+        // station id, written over at every change and every few seconds).
+        QStringLiteral("CREATE TABLE station_status ("
+                       " station TEXT PRIMARY KEY," // host:port, as the runs name it
+                       " station_version TEXT NOT NULL,"
+                       " model TEXT NOT NULL,"
+                       " serial_number TEXT NOT NULL,"
+                       " run_id TEXT NOT NULL,"
+                       " steps_passed INTEGER NOT NULL,"
+                       " steps_failed INTEGER NOT NULL,"
+                       " steps_total INTEGER NOT NULL,"
+                       " link_state TEXT NOT NULL," // "up", "setting up", "down", "port closed"
+                       " verdict TEXT NOT NULL,"    // so far; empty with no run
+                       " saved INTEGER NOT NULL,"   // the run is saved
+                       " updated_utc TEXT NOT NULL)"),
     };
     static const QStringList none;
     switch (version) {
@@ -123,12 +138,12 @@ const QStringList& Migration(int version) {
     }
 }
 
-const QStringList OurTables = {QStringLiteral("velmar_schema"), QStringLiteral("runs"),
-                               QStringLiteral("steps"), QStringLiteral("run_counters"),
-                               QStringLiteral("outbox"),        QStringLiteral("run_context"),
-                               QStringLiteral("repairs"),       QStringLiteral("scraps"),
-                               QStringLiteral("reference_units"), QStringLiteral("line_policy"),
-                               QStringLiteral("line_copy"),     QStringLiteral("record_outbox")};
+const QStringList OurTables = {
+    QStringLiteral("velmar_schema"), QStringLiteral("runs"),      QStringLiteral("steps"),
+    QStringLiteral("run_counters"),  QStringLiteral("outbox"),    QStringLiteral("run_context"),
+    QStringLiteral("repairs"),       QStringLiteral("scraps"),    QStringLiteral("reference_units"),
+    QStringLiteral("line_policy"),   QStringLiteral("line_copy"), QStringLiteral("record_outbox"),
+    QStringLiteral("station_status")};
 
 // The server's SQLSTATE for a privilege the role lacks.
 const QLatin1String InsufficientPrivilege("42501");
