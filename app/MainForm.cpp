@@ -9,6 +9,7 @@
 #include "app/SET_Form.h"
 #include "app/SaveTestRecord.h"
 #include "app/StationJig.h"
+#include "app/StatusReporter.h"
 #include "comms/COM_LVL00.h"
 #include "comms/Com_lvl1.h"
 #include "data/Dat_unit.h"
@@ -264,9 +265,11 @@ void TMF_Form_MainForm::FormCreate() {
     qApp->installEventFilter(this);
     LoadStationSettings(jig);
     jig.Run.identity = [this] { return StationRunIdentity(jig); };
+    StatusReporter = new TStatusReporter(jig, this);
     jig.Run.changed = [this] {
         RunPanel->Refresh();
         jig.PanelViewOfForms.KeyCoverageChanged();
+        StatusReporter->Changed();
     };
     jig.Run.notice = [this](const QString& text) { MF_StatusBar->showMessage(text); };
     jig.Run.unitChanged = [this] { ShowPanelsAsAtStart(jig); };
@@ -310,6 +313,7 @@ bool TMF_Form_MainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMF_Form_MainForm::ShowLinkState(const QString& text) {
     if (MF_Label_LinkState->text() == text) return;
     MF_Label_LinkState->setText(text);
+    if (StatusReporter) StatusReporter->Changed();
     const bool established = text == QString::fromLatin1(LinkTextEstablished);
     QPalette colours = MF_Label_LinkState->palette();
     colours.setColor(QPalette::WindowText, established ? QColor(0, 128, 0) : QColor(192, 0, 0));

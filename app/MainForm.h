@@ -19,6 +19,7 @@ class QStatusBar;
 class QToolButton;
 class THelpWindow;
 class TRunPanel;
+class TStatusReporter;
 class TStationJig;
 
 class TMF_Form_MainForm : public QMainWindow {
@@ -62,6 +63,7 @@ class TMF_Form_MainForm : public QMainWindow {
 
     // The unit's run beside the panels.
     TRunPanel* RunPanel;
+    TStatusReporter* StatusReporter = nullptr; // the jig's state for the line's view
 
     // The four model buttons: pressing one raises the others, pressing the down one raises it.
     QActionGroup* MF_Group_Models;

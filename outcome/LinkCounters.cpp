@@ -10,6 +10,7 @@ std::vector<TRunCounter> LinkCountersNow(const TStackJig& jig) {
     const TComLvl1Stats& link = jig.ComLvl1.Stats;
     const TComLvl2Stats& messages = jig.ComLvl2.Stats;
     return {
+        {QStringLiteral("frames_received"), frames.FramesReceived},
         {QStringLiteral("full_link_resets"), link.FullLinkResets},
         {QStringLiteral("set_up_restarts"), link.SetUpRestarts},
         {QStringLiteral("credit_stalls"), link.CreditStalls},

@@ -2,6 +2,7 @@
 
 #include "records/RecordConnection.h"
 #include "records/RetestPolicy.h"
+#include "records/StationStatus.h"
 #include "records/UnitRecords.h"
 
 #include <QDeadlineTimer>
@@ -125,6 +126,7 @@ TServerReply StoreOutbox(Worker& worker, const QString& text, const TServerLimit
             if (records.error.isEmpty() && RecordSchemaVersionOf(server.Db()) >= TraceabilitySchemaVersion)
                 CopyLineSettings(server.Db(), bench.Db());
         }
+        if (reply.result.sent + reply.recordsSent > 0) NotifyLine(server.Db(), QStringLiteral("runs"));
         reply.recordsWaiting = RecordOutboxWaiting(bench.Db());
         reply.outboxRefused = RefusedOutboxRuns(bench.Db());
         reply.outboxKnown = true;

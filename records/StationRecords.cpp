@@ -186,6 +186,10 @@ void TStationRecords::LookUp(const QString& serial, const QString& station, TUni
     lookups.LookUp(AskFor(serial, station), std::move(done));
 }
 
+void TStationRecords::TellStatus(const TStationStatus& status) {
+    if (!settings.server.isEmpty()) statuses.Tell(settings.server, status);
+}
+
 TUnitLookup TStationRecords::LookUpOnBench(const QString& serial, const QString& station) {
     TUnitLookupAsk ask = AskFor(serial, station);
     ask.benchOnly = true;

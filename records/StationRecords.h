@@ -7,6 +7,7 @@
 #include "records/RecordConnection.h"
 #include "records/RecordsSettings.h"
 #include "records/ServerSender.h"
+#include "records/StationStatus.h"
 #include "records/UnitLookupThread.h"
 #include "records/UnitRecords.h"
 
@@ -44,6 +45,10 @@ class TStationRecords {
     void LookUp(const QString& serial, const QString& station, TUnitLookupThread::Done done);
     // The same, at once, from this bench's file alone (a save while the look-up is on its way).
     TUnitLookup LookUpOnBench(const QString& serial, const QString& station);
+    // The jig's state now, for the line's view, sent on a thread of its own when the line has a
+    // server (only the latest waits; nothing when the line has none).
+    void TellStatus(const TStationStatus& status);
+    const TStatusSender& StatusSender() const { return statuses; }
     // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
     // The status says how it went once the server has answered.
     void SendPending();
@@ -76,6 +81,7 @@ class TStationRecords {
     int recordsWaiting = 0; // repairs and scraps of its record outbox, not held
     QTimer* retry = nullptr;
     TUnitLookupThread lookups;
+    TStatusSender statuses;
     TServerSender sender; // last: gone before anything its reply touches
 };
 

@@ -1,0 +1,149 @@
+#include "records/StationStatus.h"
+
+#include "records/RecordConnection.h"
+#include "records/SqlCalls.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+constexpr int FinishWaitMs = 1000;
+// A status is worth little late: the server gets this long for it.
+constexpr int StatusStatementMs = 3000;
+} // namespace
+
+bool StoreStationStatus(QSqlDatabase& server, const TStationStatus& s, QString* error) {
+    QSqlQuery query(server);
+    query.prepare(QStringLiteral(
+        "INSERT INTO station_status (station, station_version, model, serial_number, run_id, steps_passed,"
+        " steps_failed, steps_total, link_state, verdict, saved, updated_utc) VALUES (?, ?, ?, ?, ?, ?, ?, "
+        "?, ?,"
+        " ?, ?, ?) ON CONFLICT (station) DO UPDATE SET station_version = excluded.station_version, model ="
+        " excluded.model, serial_number = excluded.serial_number, run_id = excluded.run_id, steps_passed ="
+        " excluded.steps_passed, steps_failed = excluded.steps_failed, steps_total = excluded.steps_total,"
+        " link_state = excluded.link_state, verdict = excluded.verdict, saved = excluded.saved, updated_utc ="
+        " excluded.updated_utc"));
+    for (const QString& text : {s.station, s.stationVersion, s.model, s.serialNumber, s.runId})
+        query.addBindValue(NotNull(text));
+    query.addBindValue(s.stepsPassed);
+    query.addBindValue(s.stepsFailed);
+    query.addBindValue(s.stepsTotal);
+    query.addBindValue(NotNull(s.linkState));
+    query.addBindValue(NotNull(s.verdict));
+    query.addBindValue(s.saved ? 1 : 0);
+    query.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    if (!ExecQuery(query, error)) return false;
+    NotifyLine(server, QStringLiteral("status"));
+    return true;
+}
+
+void NotifyLine(QSqlDatabase& server, const QString& what) {
+    if (server.driverName() != QLatin1String("QPSQL")) return;
+    QSqlQuery query(server);
+    query.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
+    query.addBindValue(QString::fromLatin1(LineChannel));
+    query.addBindValue(what);
+    QString error;
+    ExecQuery(query, &error); // the view polls as well: a lost notification costs a few seconds
+}
+
+namespace {
+// The connection lives on the sender's thread and is closed there.
+class TStatusConnection : public QObject {
+  public:
+    TRecordConnection server;
+    QString address;
+};
+} // namespace
+
+struct TStatusSender::TShared {
+    QThread* thread = nullptr;
+    TStatusConnection* connection = nullptr; // lives in thread
+    mutable std::mutex mutex;
+    std::optional<std::pair<QString, TStationStatus>> latest;
+    int stored = 0;
+    QString lastError;
+
+    void SendLatest() {
+        std::pair<QString, TStationStatus> job;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!latest) return;
+            job = std::move(*latest);
+            latest.reset();
+        }
+        QString error;
+        TRecordConnection& server = connection->server;
+        if (server.IsOpen() && connection->address != job.first) server.Close();
+        if (!server.IsOpen()) {
+            TServerAddress address;
+            TServerSession session;
+            session.statementTimeoutMs = StatusStatementMs;
+            session.idleInTransactionMs = StatusStatementMs;
+            if (!ParseServerAddress(job.first, &address, &error) ||
+                !server.OpenServer(address, &error, session)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                lastError = WithoutPasswords(error);
+                return;
+            }
+            connection->address = job.first;
+        }
+        const bool ok = StoreStationStatus(server.Db(), job.second, &error);
+        if (!ok) server.Close(); // opened again with the next status
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ok)
+            ++stored;
+        else
+            lastError = WithoutPasswords(error);
+    }
+};
+
+TStatusSender::TStatusSender() : shared(std::make_shared<TShared>()) {
+    shared->thread = new QThread();
+    shared->thread->setObjectName(QStringLiteral("velmar-status"));
+    shared->connection = new TStatusConnection();
+    shared->connection->moveToThread(shared->thread);
+    QObject::connect(shared->thread, &QThread::finished, shared->connection, &QObject::deleteLater);
+    shared->thread->start();
+}
+
+TStatusSender::~TStatusSender() {
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->latest.reset();
+    }
+    shared->thread->quit();
+    if (shared->thread->wait(QDeadlineTimer(FinishWaitMs))) {
+        delete shared->thread;
+        return;
+    }
+    QObject::connect(shared->thread, &QThread::finished, shared->thread, &QObject::deleteLater);
+}
+
+void TStatusSender::Tell(const QString& address, const TStationStatus& status) {
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        const bool waiting = shared->latest.has_value();
+        shared->latest.emplace(address, status);
+        if (waiting) return; // the send already asked for takes this one
+    }
+    std::shared_ptr<TShared> on = shared;
+    QMetaObject::invokeMethod(
+        on->connection, [on] { on->SendLatest(); }, Qt::QueuedConnection);
+}
+
+int TStatusSender::Stored() const {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    return shared->stored;
+}
+
+QString TStatusSender::LastError() const {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    return shared->lastError;
+}
