@@ -366,6 +366,9 @@ bool TRecordConnection::OpenBenchFile(const QString& path, QString* error, Bench
     pragma.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     pragma.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // Every page's cells checked as it is read: a damaged page is an error, never cells read from
+    // beyond the page (which may or may not look damaged, depending on what lies there).
+    pragma.exec(QStringLiteral("PRAGMA cell_size_check = ON"));
     if (!PrepareRecordSchema(db, readOnly ? 0 : RecordSchemaVersion, error)) {
         *error = QStringLiteral("%1: %2").arg(Shown(path), *error);
         Close();

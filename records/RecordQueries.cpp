@@ -1,6 +1,7 @@
 #include "records/RecordQueries.h"
 
 #include "records/CsvLine.h"
+#include "records/RecordSchema.h"
 #include "records/RunRecord.h"
 
 #include <QIODevice>
@@ -78,31 +79,46 @@ QString RunOrder(const QSqlDatabase& db, const QString& alias) {
 // a step's name, kind, result, detail, at; a counter's name) and a counter's value.
 enum { RunPart = 0, StepPart = 1, CounterPart = 2 };
 
-QString ExportSelect(const QSqlDatabase& db, const QString& where, bool withCounters) {
+QString ContextNulls() {
+    return QStringLiteral(", NULL, NULL, NULL, NULL, NULL, NULL");
+}
+
+// With context, each run's row also holds its run_context (k0 whether it has one, k1..k5 its
+// fields), NULL in the other parts' rows.
+QString ExportSelect(const QSqlDatabase& db, const QString& where, bool withCounters, bool withContext) {
     QStringList runFields;
     for (int i = 1; i < RunColumnCount; ++i)
         runFields << QStringLiteral("r.%1 AS f%2").arg(QLatin1String(RunColumns[i])).arg(i);
     QString parts =
         QStringLiteral("SELECT r.started_utc, r.run_id, 0 AS part, 0 AS position, ") +
-        runFields.join(QStringLiteral(", ")) + QStringLiteral(", CAST(NULL AS BIGINT) AS value FROM runs r") +
+        runFields.join(QStringLiteral(", ")) + QStringLiteral(", CAST(NULL AS BIGINT) AS value") +
+        (withContext
+             ? QStringLiteral(", CASE WHEN c.run_id IS NULL THEN 0 ELSE 1 END AS k0, c.repair_id AS k1,"
+                              " c.reference_unit AS k2, c.override_by AS k3, c.override_reason AS k4,"
+                              " c.unit_status AS k5 FROM runs r LEFT JOIN run_context c ON c.run_id ="
+                              " r.run_id")
+             : QStringLiteral(" FROM runs r")) +
         where +
         QStringLiteral(" UNION ALL SELECT r.started_utc, r.run_id, 1, s.position, s.name, s.kind, s.result,"
-                       " s.detail, s.at, NULL, NULL, NULL, NULL, NULL"
-                       " FROM steps s JOIN runs r ON r.run_id = s.run_id") +
+                       " s.detail, s.at, NULL, NULL, NULL, NULL, NULL%1"
+                       " FROM steps s JOIN runs r ON r.run_id = s.run_id")
+            .arg(withContext ? ContextNulls() : QString()) +
         where;
     if (withCounters)
         parts +=
             QStringLiteral(" UNION ALL SELECT r.started_utc, r.run_id, 2, 0, c.name, NULL, NULL, NULL, NULL,"
-                           " NULL, NULL, NULL, NULL, c.value"
-                           " FROM run_counters c JOIN runs r ON r.run_id = c.run_id") +
+                           " NULL, NULL, NULL, NULL, c.value%1"
+                           " FROM run_counters c JOIN runs r ON r.run_id = c.run_id")
+                .arg(withContext ? ContextNulls() : QString()) +
             where;
     QStringList fields;
     for (int i = 1; i < RunColumnCount; ++i)
         fields << QStringLiteral("e.f%1").arg(i);
     return QStringLiteral("SELECT e.run_id, e.part, e.position, ") + fields.join(QStringLiteral(", ")) +
-           QStringLiteral(", e.value FROM (") + parts + QStringLiteral(") e") +
-           RunOrder(db, QStringLiteral("e")) + QStringLiteral(", e.part, e.position, ") +
-           ByBytes(db, QStringLiteral("e.f1"));
+           QStringLiteral(", e.value") +
+           (withContext ? QStringLiteral(", e.k0, e.k1, e.k2, e.k3, e.k4, e.k5") : QString()) +
+           QStringLiteral(" FROM (") + parts + QStringLiteral(") e") + RunOrder(db, QStringLiteral("e")) +
+           QStringLiteral(", e.part, e.position, ") + ByBytes(db, QStringLiteral("e.f1"));
 }
 
 // The filter's values once for each part of the export's query.
@@ -202,7 +218,11 @@ bool ExportRuns(QSqlDatabase& db, const TRunFilter& filter, ExportFormat format,
         if (count.next()) total = count.value(0).toInt();
     }
     QSqlQuery rows(db);
-    if (!Run(rows, ExportSelect(db, where.sql, format == ExportFormat::Json), Repeated(where, format), error))
+    // Older files (read only) hold no run contexts.
+    const bool withContext =
+        format == ExportFormat::Json && RecordSchemaVersionOf(db) >= TraceabilitySchemaVersion;
+    if (!Run(rows, ExportSelect(db, where.sql, format == ExportFormat::Json, withContext),
+             Repeated(where, format), error))
         return false;
 
     const auto write = [&](const QByteArray& bytes) {
@@ -262,6 +282,11 @@ bool ExportRuns(QSqlDatabase& db, const TRunFilter& filter, ExportFormat format,
         if (part == RunPart) {
             if (!finishRun()) return false;
             runFields = QStringList{rows.value(0).toString()} + fields;
+            const int k = 3 + RunColumnCount;
+            if (withContext && rows.value(k).toInt() == 1)
+                run.context = {rows.value(k + 1).toString(), rows.value(k + 2).toInt() != 0,
+                               rows.value(k + 3).toString(), rows.value(k + 4).toString(),
+                               rows.value(k + 5).toString()};
         } else if (part == StepPart && format == ExportFormat::Csv) {
             lines += CsvLine(runFields + QStringList{rows.value(2).toString()} + fields.mid(0, 5));
         } else if (part == StepPart) {

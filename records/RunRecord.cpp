@@ -60,7 +60,7 @@ QJsonObject RunJsonObject(const TRun& run) {
     QJsonObject counters;
     for (const TRunCounter& counter : run.counters)
         counters.insert(counter.name, static_cast<qint64>(counter.value));
-    return QJsonObject{{QStringLiteral("run_id"), run.id},
+    QJsonObject object{{QStringLiteral("run_id"), run.id},
                        {QStringLiteral("serial_number"), run.serialNumber},
                        {QStringLiteral("model"), run.model},
                        {QStringLiteral("unit_version"), run.unitVersion},
@@ -72,6 +72,16 @@ QJsonObject RunJsonObject(const TRun& run) {
                        {QStringLiteral("verdict"), QString::fromLatin1(VerdictName(VerdictOf(run)))},
                        {QStringLiteral("steps"), steps},
                        {QStringLiteral("counters"), counters}};
+    // What the line knew of the unit at the scan, in the station's own record (kept with the run
+    // in the databases); absent when it knew nothing.
+    if (!run.context.Empty())
+        object.insert(QStringLiteral("unit_context"),
+                      QJsonObject{{QStringLiteral("status"), run.context.unitStatus},
+                                  {QStringLiteral("repair_id"), run.context.repairId},
+                                  {QStringLiteral("reference_unit"), run.context.referenceUnit},
+                                  {QStringLiteral("override_by"), run.context.overrideBy},
+                                  {QStringLiteral("override_reason"), run.context.overrideReason}});
+    return object;
 }
 
 QByteArray RunCsvHeader() {

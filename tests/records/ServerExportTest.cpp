@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -91,7 +92,8 @@ class ServerExport : public ::testing::Test {
         QString error;
         ASSERT_TRUE(ParseServerAddress(address, &parsed, &error)) << error.toStdString();
         ASSERT_TRUE(server.OpenServer(parsed, &error)) << error.toStdString();
-        QSqlQuery(server.Db()).exec(QStringLiteral("TRUNCATE run_context, run_counters, steps, outbox, runs"));
+        QSqlQuery(server.Db())
+            .exec(QStringLiteral("TRUNCATE run_context, run_counters, steps, outbox, runs"));
         ASSERT_TRUE(bench.OpenBenchFile(BenchPath(), &error)) << error.toStdString();
     }
     void TearDown() override {
@@ -193,15 +195,22 @@ TEST_F(ServerExport, ExportThatCannotFinishSaysSoAndLeavesNoFile) {
     const std::vector<TRun> runs = generator.Day(QDate(2026, 12, 21), 200);
     for (const TRun& run : runs)
         ASSERT_EQ(StoreRun(bench.Db(), run, false, &error), StoreOutcome::Stored) << error.toStdString();
-    QSqlQuery pages(bench.Db());
-    ASSERT_TRUE(pages.exec(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'steps'"
-                                          " AND pagetype = 'leaf'")) &&
-                pages.next());
-    const qint64 page = pages.value(0).toLongLong();
-    ASSERT_TRUE(pages.exec(QStringLiteral("PRAGMA page_size")) && pages.next());
-    const qint64 pageSize = pages.value(0).toLongLong();
-    pages.finish();
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlQuery pages(bench.Db());
+        ASSERT_TRUE(pages.exec(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'steps'"
+                                              " AND pagetype = 'leaf'")) &&
+                    pages.next());
+        page = pages.value(0).toLongLong();
+        ASSERT_TRUE(pages.exec(QStringLiteral("PRAGMA page_size")) && pages.next());
+        pageSize = pages.value(0).toLongLong();
+    }
+    // Everything in the file itself, and the connection really closed (no statement left open to
+    // keep it): a page still in the log would be read instead of the damaged one.
+    QSqlQuery(bench.Db()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     bench.Close();
+    ASSERT_EQ(QFileInfo(BenchPath() + QStringLiteral("-wal")).size(), 0);
 
     // A disk that takes nothing: one run, well within what is buffered before the first write.
     QProcess full;
