@@ -1,5 +1,6 @@
 #include "app/RecordsDialog.h"
 
+#include "app/RecentRunsBox.h"
 #include "app/RecordFolder.h"
 #include "platform/VelmarApplication.h"
 #include "records/StationRecords.h"
@@ -87,6 +88,7 @@ TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
     Pending = new QLabel(ServerErrorInWords(StationRecords().Status()), this);
     Pending->setWordWrap(true);
     Pending->setTextFormat(Qt::PlainText);
+    RecentRuns = new TRecentRunsBox(this);
 
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("Record &folder:"), WithButton(this, Folder, BrowseFolder));
@@ -101,6 +103,7 @@ TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addWidget(TestResult);
     layout->addWidget(Pending);
+    layout->addWidget(RecentRuns, 1);
     layout->addWidget(buttons);
 
     const auto handle = [this](QPushButton* button, void (TRecordsDialog::*handler)()) {
@@ -112,6 +115,9 @@ TRecordsDialog::TRecordsDialog(QWidget* parent) : QDialog(parent) {
     handle(BrowseFolder, &TRecordsDialog::BrowseFolderClick);
     handle(BrowseDatabase, &TRecordsDialog::BrowseDatabaseClick);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A repair waits for the line's server as runs do.
+    connect(RecentRuns, &TRecentRunsBox::RepairRecorded, this,
+            [this] { Pending->setText(ServerErrorInWords(StationRecords().Status())); });
 }
 
 QString ServerErrorInWords(const QString& error) {

@@ -1,6 +1,7 @@
 #pragma once
 // File, Records...: where the test records go. The folder of the JSON files and the CSV, the
-// bench's records database and the line's server, each with a test before it is kept.
+// bench's records database and the line's server, each with a test before it is kept; and the
+// bench's recent runs, searched by serial number, where a repair of a failed run is recorded.
 #include "records/ServerSender.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TRecentRunsBox;
 
 class TRecordsDialog : public QDialog {
     Q_OBJECT
@@ -22,6 +24,7 @@ class TRecordsDialog : public QDialog {
     QPushButton* TestConnection;
     QLabel* TestResult;
     QLabel* Pending;
+    TRecentRunsBox* RecentRuns;
     QPushButton* OK;
     QPushButton* Cancel;
 
