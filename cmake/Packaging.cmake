@@ -11,7 +11,7 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.md ${PROJECT_SOURCE_DIR}/docs/unit-simulator.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmar-tester)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/velmar-tester.1 ${PROJECT_SOURCE_DIR}/docs/man/velmar-unitsim.1
-              ${PROJECT_SOURCE_DIR}/docs/man/velmar-frames.1
+              ${PROJECT_SOURCE_DIR}/docs/man/velmar-frames.1 ${PROJECT_SOURCE_DIR}/docs/man/velmar-records.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)

@@ -3,7 +3,7 @@
 //
 //   velmar-frames encode long|head HEX...
 //   velmar-frames decode long|head [--hex] [--verbose]     (line bytes on standard input)
-//   velmar-frames --help
+//   velmar-frames --help | --version
 #include "comms/COM_LVL00.h"
 #include "comms/LinkJig.h"
 #include "comms/StationUpcalls.h"
@@ -59,7 +59,7 @@ class PrintTraceLines : public StationUpcalls {
 void NoLink(TLinkJig&) {}
 
 constexpr const char* UsageLine =
-    "velmar-frames encode long|head HEX... | decode long|head [--hex] [--verbose] | --help";
+    "velmar-frames encode long|head HEX... | decode long|head [--hex] [--verbose] | --help | --version";
 
 int Usage(const std::string& why) {
     std::fprintf(stderr, "velmar-frames: %s (usage: %s)\n", why.c_str(), UsageLine);
@@ -78,7 +78,8 @@ int Help() {
                 "    --verbose              also reports each rejected frame and why, and ends with\n"
                 "                           the receiver's counters; the exit status is then 1 when\n"
                 "                           a frame was rejected\n"
-                "  --help                   shows this text\n\n"
+                "  --help                   shows this text\n"
+                "  --version                prints the program's version\n\n"
                 "Exit status: 0 done, 1 a frame rejected (with --verbose), 2 bad arguments.\n",
                 UsageLine);
     return 0;
@@ -159,8 +160,13 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& out, std::string& e
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Help();
+        if (std::string(argv[i]) == "--version") {
+            std::printf("velmar-frames %s\n", VELMAR_VERSION);
+            return 0;
+        }
+    }
     if (argc < 3) return Usage("missing arguments");
     const std::string verb = argv[1];
     const std::string format = argv[2];

@@ -2,15 +2,21 @@
 // system shows it (its frame and title bar are the window manager's and are not included).
 //
 //   velmar-grab-window WINDOW-ID FILE.png
+//   velmar-grab-window --version
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("velmar-grab-window %s\n", VELMAR_VERSION);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: velmar-grab-window WINDOW-ID FILE.png\n");
+        std::fprintf(stderr, "usage: velmar-grab-window WINDOW-ID FILE.png | --version\n");
         return 2;
     }
     QGuiApplication app(argc, argv);

@@ -93,7 +93,7 @@ TEST(RecordsToolOutput, StoredTextComesOutAsText) {
     } cases[] = {
         {{"list"}, 3},                 // heading, the run, the count
         {{"show", run.id}, showLines}, // the run, its steps and its counters
-        {{"yield"}, 2},                // heading, the one model, day and station
+        {{"yield"}, 3},                // heading, the one model, day and station, the total
     };
     for (const auto& c : cases) {
         const Answer answer = Tool(c.args + QStringList{"--db", path});

@@ -1,5 +1,6 @@
 // velmar-records over a bench database of a few hundred generated runs: what list, show, export
-// and yield answer, checked against the runs themselves, and errors in one line with status 2.
+// and yield answer, checked against the runs themselves, as tables and as CSV, runs named by
+// prefix and serial number, and errors in one line with status 2.
 #include "GeneratedRuns.h"
 #include "RecordsToolRun.h"
 #include "records/RecordConnection.h"
@@ -17,6 +18,42 @@
 #include <map>
 
 namespace {
+// The rows of CSV as a spreadsheet reads them: quoted fields with doubled quotes, CR LF lines.
+std::vector<QStringList> CsvRows(const QString& text) {
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += c;
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row << field;
+            field.clear();
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.isEmpty() && row.isEmpty() && !quoted) << "CSV does not end with a whole line";
+    return rows;
+}
+
 const QDate Day1(2026, 12, 21);
 const QDate Day2(2026, 12, 22);
 
@@ -68,6 +105,7 @@ TEST_F(RecordsTool, ListSelectsByEveryFilter) {
         {{}, [](const TRun&) { return true; }},
         {{"--model", "Larch", "--verdict", "fail"},
          [](const TRun& r) { return r.model == "Larch" && VerdictOf(r) == Verdict::Fail; }},
+        {{"--model", "cEDAR"}, [](const TRun& r) { return r.model == "Cedar"; }},
         {{"--serial", some.serialNumber}, [&](const TRun& r) { return r.serialNumber == some.serialNumber; }},
         {{"--station", "bench-2:COM1", "--day", Day2.toString(Qt::ISODate)},
          [](const TRun& r) { return r.station == "bench-2:COM1" && r.started.date() == Day2; }},
@@ -117,34 +155,128 @@ TEST_F(RecordsTool, ExportWritesEveryRunAndStepAndTellsItsProgress) {
     EXPECT_TRUE(first.value("counters").toObject().contains("full_link_resets"));
 }
 
-TEST_F(RecordsTool, YieldCountsFirstRunsPerModelDayAndStation) {
-    const Answer answer = Tool({"yield", "--day", Day1.toString(Qt::ISODate)});
-    ASSERT_EQ(answer.status, 0) << answer.err.toStdString();
-    std::printf("%s", qPrintable(answer.out));
+TEST_F(RecordsTool, ShowNamesARunByIdPrefixOrSerial) {
+    // A unit tested more than once: its serial is a prefix of each of its run ids.
+    const TRun* retested = nullptr;
+    for (size_t i = 1; i < runs->size() && !retested; ++i)
+        if (runs->at(i).serialNumber == runs->at(i - 1).serialNumber) retested = &runs->at(i);
+    ASSERT_TRUE(retested);
+    const QString serial = retested->serialNumber;
+    std::vector<const TRun*> ofUnit;
+    for (const TRun& run : *runs)
+        if (run.serialNumber == serial) ofUnit.push_back(&run);
+    const QString latest = ofUnit.back()->id;
 
-    // The first run of each unit, from the runs themselves.
-    std::map<QString, std::pair<int, int>> firstPass; // "model day station" -> first runs, passed
-    std::map<QString, int> total;
-    std::map<QString, bool> seen;
-    for (const TRun& run : *runs) {
-        const QString key = run.model + ' ' + run.started.date().toString(Qt::ISODate) + ' ' + run.station;
-        if (run.started.date() != Day1) continue;
-        ++total[key];
-        if (seen[run.serialNumber]) continue;
-        seen[run.serialNumber] = true;
-        ++firstPass[key].first;
-        firstPass[key].second += VerdictOf(run) == Verdict::Pass;
+    const struct {
+        QStringList args;
+        QString runShown; // the first run shown
+        int runsShown;
+    } cases[] = {
+        {{"show", retested->id}, retested->id, 1},
+        {{"show", retested->id.chopped(1)}, retested->id, 1}, // the seconds differ in their last digits
+        {{"show", serial}, latest, 1},
+        {{"show", serial, "--all"}, ofUnit.front()->id, static_cast<int>(ofUnit.size())},
+        {{"show", retested->id, "--all"}, ofUnit.front()->id, static_cast<int>(ofUnit.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Answer answer = Tool(c.args);
+        ASSERT_EQ(answer.status, 0) << answer.err.toStdString();
+        EXPECT_EQ(answer.out.count(QStringLiteral("\nRun       ")) + answer.out.startsWith("Run       "),
+                  c.runsShown);
+        const qsizetype first = answer.out.indexOf(QStringLiteral("Run       "));
+        EXPECT_EQ(answer.out.mid(first + 10, c.runShown.size()), c.runShown) << answer.out.toStdString();
     }
-    const QStringList lines = answer.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), static_cast<int>(total.size()) + 1);
-    for (const QString& line : lines.mid(1)) {
-        const QStringList f = line.simplified().split(' ');
-        const QString key = f[0] + ' ' + f[1] + ' ' + f[2];
-        ASSERT_TRUE(total.count(key)) << line.toStdString();
-        EXPECT_EQ(f[3].toInt(), total[key]) << line.toStdString();
-        EXPECT_EQ(f[6], QStringLiteral("(%1/%2)").arg(firstPass[key].second).arg(firstPass[key].first))
-            << line.toStdString();
+}
+
+TEST_F(RecordsTool, YieldCountsRunsAndUnitsPerModelDayAndStation) {
+    // What the runs of the day say: a unit counts under the station of its first run, which is
+    // every generated unit's first run ever.
+    struct Figures {
+        int runs = 0, pass = 0, fail = 0, units = 0, first = 0, second = 0, final = 0;
+    };
+    std::map<QString, Figures> expected; // "model,day,station"
+    std::map<QString, std::vector<const TRun*>> units;
+    for (const TRun& run : *runs)
+        if (run.started.date() == Day1) units[run.serialNumber].push_back(&run);
+    Figures total;
+    for (const auto& [serial, ofUnit] : units) {
+        const TRun& first = *ofUnit.front();
+        Figures& unit = expected[first.model + ',' + Day1.toString(Qt::ISODate) + ',' + first.station];
+        const auto passed = [&](size_t i) {
+            return i < ofUnit.size() && VerdictOf(*ofUnit[i]) == Verdict::Pass;
+        };
+        for (Figures* f : {&unit, &total}) {
+            ++f->units;
+            f->first += passed(0);
+            f->second += passed(0) || passed(1);
+            f->final += passed(ofUnit.size() - 1);
+        }
+        for (const TRun* run : ofUnit)
+            for (Figures* f :
+                 {&expected[run->model + ',' + Day1.toString(Qt::ISODate) + ',' + run->station], &total}) {
+                ++f->runs;
+                f->pass += VerdictOf(*run) == Verdict::Pass;
+                f->fail += VerdictOf(*run) == Verdict::Fail;
+            }
     }
+    const auto percent = [](int part, int whole) {
+        return whole == 0 ? QString() : QStringLiteral("%1%").arg(100.0 * part / whole, 0, 'f', 1);
+    };
+
+    const Answer csv = Tool({"yield", "--day", Day1.toString(Qt::ISODate), "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    const std::vector<QStringList> rows = CsvRows(csv.out);
+    ASSERT_EQ(rows.size(), expected.size() + 2); // header, the rows, the total
+    EXPECT_EQ(rows[0].join(','), "model,day,station,runs,pass,fail,incomplete,report_yield,units,first_pass,"
+                                 "second_pass,final,no_verdict,most_failed_steps,reference_runs");
+    for (const QStringList& row : rows) {
+        ASSERT_EQ(row.size(), rows[0].size()) << row.join(',').toStdString();
+        if (&row == &rows[0]) continue;
+        const bool isTotal = &row == &rows.back();
+        const QString key = row.mid(0, 3).join(',');
+        ASSERT_TRUE(isTotal || expected.count(key)) << key.toStdString();
+        const Figures& f = isTotal ? total : expected[key];
+        EXPECT_EQ(row[0] == "TOTAL", isTotal);
+        EXPECT_EQ(row.mid(3, 10).join(','),
+                  QStringList({QString::number(f.runs), QString::number(f.pass), QString::number(f.fail), "0",
+                               percent(f.pass, f.pass + f.fail), QString::number(f.units),
+                               percent(f.first, f.units), percent(f.second, f.units),
+                               percent(f.final, f.units), "0"})
+                      .join(','))
+            << row.join(',').toStdString();
+        EXPECT_EQ(row.last(), isTotal ? "0" : "") << row.join(',').toStdString();
+    }
+
+    // The table: the same rows under a heading, the total line last with the reference runs.
+    const Answer table = Tool({"yield", "--day", Day1.toString(Qt::ISODate)});
+    ASSERT_EQ(table.status, 0) << table.err.toStdString();
+    std::printf("%s", qPrintable(table.out));
+    const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), static_cast<int>(rows.size()));
+    EXPECT_TRUE(lines.last().startsWith("TOTAL ")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().endsWith("  reference runs: 0")) << lines.last().toStdString();
+    for (int i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].simplified().section(' ', 0, 9),
+                  QStringList(rows[i].mid(0, 10)).join(' ').simplified())
+            << lines[i].toStdString();
+}
+
+TEST_F(RecordsTool, ListAsCsvHasTheTablesColumnsOneRunALine) {
+    const Answer csv = Tool({"list", "--csv", "--model", "birch"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    const std::vector<QStringList> rows = CsvRows(csv.out);
+    EXPECT_EQ(rows.size(),
+              static_cast<size_t>(CountRuns([](const TRun& r) { return r.model == "Birch"; })) + 1);
+    EXPECT_EQ(rows.front().join(','), "run,started,serial,model,verdict,station,operator");
+    for (const QStringList& row : rows)
+        EXPECT_EQ(row.size(), 7);
+    const TRun* birch = nullptr;
+    for (const TRun& run : *runs)
+        if (!birch && run.model == "Birch") birch = &run;
+    ASSERT_TRUE(birch);
+    EXPECT_EQ(rows[1], QStringList({birch->id, RunTimeText(birch->started), birch->serialNumber, "Birch",
+                                    VerdictName(VerdictOf(*birch)), birch->station, birch->operatorName}));
 }
 
 TEST_F(RecordsTool, ErrorsAreOneLineWithStatusTwo) {
@@ -161,6 +293,19 @@ TEST_F(RecordsTool, ErrorsAreOneLineWithStatusTwo) {
         {{"frobnicate"}, true, "unknown command"},
         {{"show"}, true, "show needs one run id"},
         {{"show", "no-such-run"}, true, "no run no-such-run"},
+        {{"show", "A26"}, true, "a prefix has at least 4 characters"},
+        {{"show", "A2612"}, true, "runs have ids that start with A2612 (A261221-00"},
+        {{"list", "--model", "Oak"}, true, "\"Oak\" is no model (Aspen, Birch, Cedar, Larch)"},
+        {{"yield", "--from", "2026-12-22", "--to", "2026-12-21"},
+         true,
+         "--from 2026-12-22 is after --to 2026-12-21"},
+        {{"list", "--day", "2026-12-22", "--to", "2026-12-23"}, true, "give it without --from and --to"},
+        {{"yield", "--verdict", "pass"}, true, "yield takes no --verdict"},
+        {{"list", "--retests"}, true, "list takes no --retests"},
+        {{"repair"}, true, "repair needs one of add, list"},
+        {{"reference", "forget", "X1"}, true, "unknown command \"reference forget\""},
+        {{"history"}, true, "history needs the unit's serial number"},
+        {{"policy", "set", "passed_again"}, true, "policy set needs a name and a value"},
         {{"list", "--day", "22.12.2026"}, true, "is no date"},
         {{"list", "--verdict", "maybe"}, true, "is no verdict"},
         {{"export"}, true, "one of --csv and --json"},

@@ -61,6 +61,7 @@ struct Settings {
     int floodSeconds = 10;
     bool x = true; // also under Xvfb, when there is one
     bool help = false;
+    bool version = false;
 };
 
 const char* const kUsage =
@@ -74,6 +75,7 @@ const char* const kUsage =
     "  --startups N       start-ups timed to the main window's first paint (5)\n"
     "  --flood-seconds S  far end flooding link requests and never reading (10)\n"
     "  --offscreen-only   skip the run on an X server of our own (Xvfb)\n"
+    "  --version          the program's version\n"
     "exit status 2 for bad options\n";
 
 bool Parse(int argc, char** argv, Settings& s) {
@@ -81,6 +83,10 @@ bool Parse(int argc, char** argv, Settings& s) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             s.help = true;
+            return true;
+        }
+        if (a == "--version") {
+            s.version = true;
             return true;
         }
         if (a == "--offscreen-only") {
@@ -501,6 +507,10 @@ int main(int argc, char** argv) {
     }
     if (settings.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (settings.version) {
+        std::printf("velmar-latency %s\n", VELMAR_VERSION);
         return 0;
     }
     return Measure(settings);

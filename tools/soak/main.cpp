@@ -19,6 +19,7 @@ const char* const kUsage =
     "         echo checked: none twice, none out of order, every loss heard by the operator\n"
     "       velmar-soak --pull [--cpu-ms MS]   the simulator killed mid-test, then started again\n"
     "       velmar-soak --noise SECONDS        random bytes on the line at the pty's full rate\n"
+    "       velmar-soak --version              the program's version\n"
     "the faults (--drop, --corrupt, --dup-ack, --ack-echo, --restart, --seed) are the simulator's own:\n"
     "see docs/unit-simulator.md\n"
     "exit status 0 when the rule held, 1 when it did not, 2 for bad options\n";
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("velmar-soak %s\n", VELMAR_VERSION);
             return 0;
         } else if (a == "--pull")
             mode = PullMode;
