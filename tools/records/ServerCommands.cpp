@@ -52,7 +52,8 @@ void OutboxCommand(const TToolCall& call) {
 
 // As the owner of the server's tables (made or brought forward when opened): the benches' role
 // may insert and read runs with their context, repairs and scraps, read the reference units and
-// the line's policy, and read the schema's version; nothing more.
+// the line's policy, write its jigs' state for the line's view, and read the schema's version;
+// nothing more.
 void InitServerCommand(const TToolCall& call) {
     TRecordConnection db;
     OpenAsOwner(call.args, db);
@@ -64,7 +65,9 @@ void InitServerCommand(const TToolCall& call) {
     for (const char* sql :
          {"GRANT SELECT ON velmar_schema TO %1",
           "GRANT SELECT, INSERT ON runs, steps, run_counters, run_context, repairs, scraps TO %1",
-          "GRANT SELECT ON reference_units, line_policy TO %1"})
+          "GRANT SELECT ON reference_units, line_policy TO %1",
+          // Each station writes its own jig's row over for the line's view.
+          "GRANT SELECT, INSERT, UPDATE ON station_status TO %1"})
         if (!grant.exec(QString::fromLatin1(sql).arg(role)))
             Fail(QStringLiteral(
                      "the tables are at records version %1, but %2 could not be given its rights (make "
@@ -73,8 +76,8 @@ void InitServerCommand(const TToolCall& call) {
                      .arg(benchRole, grant.lastError().text().simplified()));
     Print(Printable(QStringLiteral(
                         "The line's server is at records version %1; %2 may insert and read runs, steps, "
-                        "run_counters, run_context, repairs and scraps, and read reference_units and "
-                        "line_policy.")
+                        "run_counters, run_context, repairs and scraps, read reference_units and "
+                        "line_policy, and write its jigs' rows of station_status.")
                         .arg(RecordSchemaVersion)
                         .arg(benchRole)) +
           QLatin1Char('\n'));
