@@ -3,6 +3,7 @@
 #include "records/CsvLine.h"
 #include "records/RecordSchema.h"
 #include "records/RunRecord.h"
+#include "records/SqlCalls.h"
 
 #include <QIODevice>
 #include <QJsonDocument>
@@ -59,17 +60,9 @@ const char* const RunColumns[] = {"run_id",  "serial_number",   "model",   "unit
                                   "station", "station_version", "started", "ended",        "verdict"};
 constexpr int RunColumnCount = static_cast<int>(sizeof RunColumns / sizeof RunColumns[0]);
 
-// Text in the order of its bytes (of its characters' code points) on both databases: the bench's
-// SQLite file compares text so, the line's server by its database's collation unless told (on a
-// server set up in English, "a-1" before "B-1" and '_' before '-'). The order of the runs, and of
-// steps that failed as often, is then the same whichever database answers.
-QString ByBytes(const QSqlDatabase& db, const QString& column) {
-    return db.driverName() == QLatin1String("QSQLITE") ? column : column + QStringLiteral(" COLLATE \"C\"");
-}
-
 QString RunOrder(const QSqlDatabase& db, const QString& alias) {
-    return QStringLiteral(" ORDER BY ") + ByBytes(db, alias + QStringLiteral(".started_utc")) +
-           QStringLiteral(", ") + ByBytes(db, alias + QStringLiteral(".run_id"));
+    return QStringLiteral(" ORDER BY ") + alias + QStringLiteral(".started_utc, ") +
+           ByBytes(db, alias + QStringLiteral(".run_id"));
 }
 
 // The export reads one query only: Qt's PostgreSQL driver streams one query at a time on a
@@ -158,15 +151,16 @@ std::optional<std::vector<TYieldRow>> YieldOf(QSqlDatabase& db, const TRunFilter
     // one of its unit through the serial number's index, so a day's yield reads only that day.
     QSqlQuery query(db);
     const QString firstRuns =
+        QStringLiteral("SELECT r.model, ") + DayText(db, QStringLiteral("r.day")) +
         QStringLiteral(
-            "SELECT r.model, r.day, r.station, COUNT(*),"
+            ", r.station, COUNT(*),"
             " SUM(CASE WHEN r.verdict = 'PASS' THEN 1 ELSE 0 END),"
             " SUM(first_run), SUM(CASE WHEN r.verdict = 'PASS' THEN first_run ELSE 0 END)"
             " FROM (SELECT r.*, CASE WHEN EXISTS (SELECT 1 FROM runs p WHERE"
-            " p.serial_number = r.serial_number AND p.model = r.model AND (%1 < r.started_utc"
-            " OR (p.started_utc = r.started_utc AND %2 < r.run_id))) THEN 0 ELSE 1 END AS first_run"
+            " p.serial_number = r.serial_number AND p.model = r.model AND (p.started_utc < r.started_utc"
+            " OR (p.started_utc = r.started_utc AND %1 < r.run_id))) THEN 0 ELSE 1 END AS first_run"
             " FROM runs r")
-            .arg(ByBytes(db, QStringLiteral("p.started_utc")), ByBytes(db, QStringLiteral("p.run_id")));
+            .arg(ByBytes(db, QStringLiteral("p.run_id")));
     if (!Run(query, firstRuns + where.sql + QStringLiteral(") r GROUP BY r.model, r.day, r.station"), where,
              error))
         return std::nullopt;
@@ -183,7 +177,8 @@ std::optional<std::vector<TYieldRow>> YieldOf(QSqlDatabase& db, const TRunFilter
     }
 
     QSqlQuery failures(db);
-    const QString failed = QStringLiteral("SELECT r.model, r.day, r.station, s.name, COUNT(*) AS n"
+    const QString failed = QStringLiteral("SELECT r.model, ") + DayText(db, QStringLiteral("r.day")) +
+                           QStringLiteral(", r.station, s.name, COUNT(*) AS n"
                                           " FROM steps s JOIN runs r ON r.run_id = s.run_id");
     QString failedWhere = where.sql.isEmpty() ? QStringLiteral(" WHERE s.result = 'failed'")
                                               : where.sql + QStringLiteral(" AND s.result = 'failed'");

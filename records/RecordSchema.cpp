@@ -8,8 +8,10 @@
 #include <optional>
 
 namespace {
-// Migration n takes the schema from version n - 1 to n. SQL that both databases take alike.
-const QStringList& Migration(int version) {
+// Migration n takes the schema from version n - 1 to n. SQL that both databases take alike, up
+// to version 4; from version 5 on the line's server keeps its own forms for the questions a line
+// asks over time (the bench's file stays as it is).
+const QStringList& Migration(int version, bool server) {
     static const QStringList toOne = {
         QStringLiteral("CREATE TABLE velmar_schema (version INTEGER NOT NULL)"),
         QStringLiteral("INSERT INTO velmar_schema (version) VALUES (0)"),
@@ -128,12 +130,32 @@ const QStringList& Migration(int version) {
                        " saved INTEGER NOT NULL,"   // the run is saved
                        " updated_utc TEXT NOT NULL)"),
     };
+    // The line's server: times as timestamptz (the bench's own text with its offset kept beside
+    // them in started and ended, so that an export gives what the bench's file gives), the day as
+    // a date, the verdict, result and kind checked, and no outboxes (a bench's own).
+    static const QStringList toFiveOnServer = {
+        QStringLiteral(
+            "ALTER TABLE runs ALTER COLUMN started_utc TYPE timestamptz USING started_utc::timestamptz,"
+            " ALTER COLUMN day TYPE date USING day::date,"
+            " ADD CONSTRAINT runs_verdict CHECK (verdict IN ('PASS', 'FAIL', 'INCOMPLETE'))"),
+        QStringLiteral("ALTER TABLE steps ADD CONSTRAINT steps_result CHECK (result IN ('passed', 'failed', "
+                       "'untested')), ADD CONSTRAINT steps_kind CHECK (kind IN ('key', 'visual', 'eeprom'))"),
+        QStringLiteral("ALTER TABLE repairs ALTER COLUMN at_utc TYPE timestamptz USING at_utc::timestamptz"),
+        QStringLiteral("ALTER TABLE scraps ALTER COLUMN at_utc TYPE timestamptz USING at_utc::timestamptz"),
+        QStringLiteral("DROP TABLE outbox"),
+        QStringLiteral("DROP TABLE record_outbox"),
+        QStringLiteral("DROP TABLE line_copy"),
+        // The line view's questions: a period's runs of a model, a station's over days.
+        QStringLiteral("CREATE INDEX runs_by_model_day ON runs (model, day)"),
+        QStringLiteral("CREATE INDEX run_counters_by_name ON run_counters (name)"),
+    };
     static const QStringList none;
     switch (version) {
     case 1: return toOne;
     case 2: return toTwo;
     case 3: return toThree;
     case 4: return toFour;
+    case 5: return server ? toFiveOnServer : none;
     default: return none;
     }
 }
@@ -286,7 +308,7 @@ bool PrepareRecordSchema(QSqlDatabase& db, int target, QString* error, bool* den
                 continue;
             }
         }
-        QStringList statements = Migration(next);
+        QStringList statements = Migration(next, !IsSqlite(db));
         statements << QStringLiteral("UPDATE velmar_schema SET version = %1").arg(next);
         for (const QString& statement : statements)
             if (!query.exec(statement)) {

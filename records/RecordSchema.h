@@ -6,7 +6,7 @@
 
 class QSqlDatabase;
 
-constexpr int RecordSchemaVersion = 4;
+constexpr int RecordSchemaVersion = 5;
 // From this version on a database holds a unit's story beside its runs: repairs, scraps,
 // reference units, the line's retest policy and each run's context.
 constexpr int TraceabilitySchemaVersion = 4;

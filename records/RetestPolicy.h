@@ -17,7 +17,7 @@
 enum class PassedAgain { Refuse, Warn, Allow };
 
 struct TRetestPolicy {
-    int failsBeforeRework = 3;  // failed runs since the last repair that send a unit to rework; 0: never
+    int failsBeforeRework = 3; // failed runs since the last repair that send a unit to rework; 0: never
     PassedAgain passedAgain = PassedAgain::Warn;
     int repairsBeforeScrap = 3; // repairs after which a unit that fails again is scrap; 0: never
     bool referenceEveryShift = false;

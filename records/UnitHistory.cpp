@@ -9,11 +9,7 @@
 #include <map>
 
 namespace {
-QString ByBytes(const QSqlDatabase& db, const QString& column) {
-    return db.driverName() == QLatin1String("QSQLITE") ? column : column + QStringLiteral(" COLLATE \"C\"");
-}
-
-QString DayText(const QDateTime& when) {
+QString WhenText(const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
@@ -37,8 +33,8 @@ std::optional<TUnitHistory> LoadUnitHistory(QSqlDatabase& db, const QString& ser
     TUnitHistory history;
     history.serialNumber = serial;
     const bool traced = RecordSchemaVersionOf(db) >= TraceabilitySchemaVersion;
-    const QString order = QStringLiteral(" ORDER BY ") + ByBytes(db, QStringLiteral("r.started_utc")) +
-                          QStringLiteral(", ") + ByBytes(db, QStringLiteral("r.run_id"));
+    const QString order =
+        QStringLiteral(" ORDER BY r.started_utc, ") + ByBytes(db, QStringLiteral("r.run_id"));
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -142,7 +138,7 @@ TScanDecision DecideAtScan(const TUnitHistory& history, const TRetestPolicy& pol
     if (status.state == UnitState::Scrapped)
         return refused(
             QStringLiteral("Refused: unit %1 was scrapped on %2 by %3 (%4); it is not tested again.")
-                .arg(serial, DayText(history.scrap->at), history.scrap->by, history.scrap->reason));
+                .arg(serial, WhenText(history.scrap->at), history.scrap->by, history.scrap->reason));
     if (status.state == UnitState::Reference)
         return {TScanDecision::Allowed,
                 QStringLiteral("Reference unit: its run checks the jig and stays out of the yield.")};
@@ -156,7 +152,7 @@ TScanDecision DecideAtScan(const TUnitHistory& history, const TRetestPolicy& pol
                 QStringLiteral("Retest after repair %1 by %2.").arg(repair.code, repair.technician)};
     }
     if (status.state == UnitState::Passed) {
-        const QString when = QStringLiteral("passed on %1 at %2").arg(DayText(last->started), last->station);
+        const QString when = QStringLiteral("passed on %1 at %2").arg(WhenText(last->started), last->station);
         if (policy.passedAgain == PassedAgain::Refuse)
             return refused(QStringLiteral("Refused: unit %1 %2; the line does not test a passed unit again.")
                                .arg(serial, when));

@@ -25,8 +25,8 @@ struct THistoryRun {
 
 struct TUnitHistory {
     QString serialNumber;
-    std::vector<THistoryRun> runs;  // oldest first
-    std::vector<TRepair> repairs;   // oldest first
+    std::vector<THistoryRun> runs; // oldest first
+    std::vector<TRepair> repairs;  // oldest first
     std::optional<TScrap> scrap;
     bool referenceUnit = false;
 };

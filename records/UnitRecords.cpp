@@ -201,9 +201,7 @@ std::optional<std::vector<TRepair>> ListRepairs(QSqlDatabase& db, const QString&
     if (!HasUnitTables(db)) return repairs;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString order = db.driverName() == QLatin1String("QSQLITE")
-                              ? QStringLiteral(" ORDER BY at_utc, repair_id")
-                              : QStringLiteral(" ORDER BY at_utc COLLATE \"C\", repair_id COLLATE \"C\"");
+    const QString order = QStringLiteral(" ORDER BY at_utc, ") + ByBytes(db, QStringLiteral("repair_id"));
     query.prepare(QStringLiteral("SELECT %1 FROM repairs").arg(QLatin1String(RepairColumns)) +
                   (serial.isEmpty() ? QString() : QStringLiteral(" WHERE serial_number = ?")) + order);
     if (!serial.isEmpty()) query.addBindValue(serial);

@@ -1,5 +1,7 @@
 #include "records/UnitYield.h"
 
+#include "records/SqlCalls.h"
+
 #include "records/RecordSchema.h"
 
 #include <QByteArray>
@@ -21,9 +23,6 @@ const QLatin1String Fail("FAIL");
 
 // Text in the order of its bytes on both databases (the line's server sorts by its collation
 // unless told), so that "first" and "next" are the same runs whichever database answers.
-QString ByBytes(const QSqlDatabase& db, const QString& column) {
-    return db.driverName() == QLatin1String("QSQLITE") ? column : column + QStringLiteral(" COLLATE \"C\"");
-}
 
 struct TWhere {
     QStringList terms;
@@ -106,7 +105,8 @@ struct TUnitReader {
         const TWhere units = WhereOf(filter, QStringLiteral("f"));
         QSqlQuery query(db);
         if (!Exec(query,
-                  QStringLiteral("SELECT p.serial_number, p.failed_run_id, p.at_utc FROM repairs p") +
+                  (QStringLiteral("SELECT p.serial_number, p.failed_run_id, ") +
+                   UtcText(db, QStringLiteral("p.at_utc")) + QStringLiteral(" FROM repairs p")) +
                       (units.terms.isEmpty()
                            ? QString()
                            : QStringLiteral(" WHERE p.serial_number IN (SELECT f.serial_number FROM runs f") +
@@ -142,8 +142,9 @@ struct TUnitReader {
         const TWhere units = WhereOf(filter, QStringLiteral("f"));
         QVariantList values = units.values;
         QString sql =
-            QStringLiteral(
-                "SELECT r.run_id, r.serial_number, r.model, r.station, r.day, r.verdict, r.started_utc, ") +
+            QStringLiteral("SELECT r.run_id, r.serial_number, r.model, r.station, ") +
+            DayText(db, QStringLiteral("r.day")) + QStringLiteral(", r.verdict, ") +
+            UtcText(db, QStringLiteral("r.started_utc")) + QStringLiteral(", ") +
             (traced ? QStringLiteral(
                           "CASE WHEN c.reference_unit = 1 OR ru.serial_number IS NOT NULL THEN 1 ELSE 0 END")
                     : QStringLiteral("0")) +
@@ -158,8 +159,7 @@ struct TUnitReader {
         }
         sql += QStringLiteral(" ORDER BY ") + ByBytes(db, QStringLiteral("r.serial_number")) +
                QStringLiteral(", ") + ByBytes(db, QStringLiteral("r.model")) + QStringLiteral(", ") +
-               ByBytes(db, QStringLiteral("r.started_utc")) + QStringLiteral(", ") +
-               ByBytes(db, QStringLiteral("r.run_id"));
+               QStringLiteral("r.started_utc, ") + ByBytes(db, QStringLiteral("r.run_id"));
         QSqlQuery query(db);
         if (!Exec(query, sql, values, error)) return false;
         QString serial;

@@ -52,7 +52,7 @@ class LineServer : public ::testing::Test {
         // Every test starts from an empty server database.
         TRecordConnection server;
         ASSERT_TRUE(server.OpenServer(address, &error)) << error.toStdString();
-        QSqlQuery(server.Db()).exec(QStringLiteral("TRUNCATE run_context, run_counters, steps, outbox, runs"));
+        QSqlQuery(server.Db()).exec(QStringLiteral("TRUNCATE run_context, run_counters, steps, runs"));
     }
     void TearDown() override { Server->Stop(); }
 

@@ -93,7 +93,7 @@ class ServerExport : public ::testing::Test {
         ASSERT_TRUE(ParseServerAddress(address, &parsed, &error)) << error.toStdString();
         ASSERT_TRUE(server.OpenServer(parsed, &error)) << error.toStdString();
         QSqlQuery(server.Db())
-            .exec(QStringLiteral("TRUNCATE run_context, run_counters, steps, outbox, runs"));
+            .exec(QStringLiteral("TRUNCATE run_context, run_counters, steps, runs"));
         ASSERT_TRUE(bench.OpenBenchFile(BenchPath(), &error)) << error.toStdString();
     }
     void TearDown() override {
