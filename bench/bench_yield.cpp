@@ -5,6 +5,8 @@
 #include "records/RecordConnection.h"
 #include "records/RecordQueries.h"
 #include "records/RecordStore.h"
+#include "records/UnitLookup.h"
+#include "records/UnitYield.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@ constexpr int WantedRuns = 100000;
 struct Database {
     QTemporaryDir dir;
     TRecordConnection db;
+    QString path;
     QString someSerial;
     QString someDay;
     int runs = 0;
@@ -34,7 +37,8 @@ Database& Records() {
     if (records) return *records;
     records = std::make_unique<Database>();
     QString error;
-    if (!records->db.OpenBenchFile(records->dir.filePath(QStringLiteral("records.sqlite")), &error)) {
+    records->path = records->dir.filePath(QStringLiteral("records.sqlite"));
+    if (!records->db.OpenBenchFile(records->path, &error)) {
         std::fprintf(stderr, "bench_yield: %s\n", qPrintable(error));
         std::exit(1);
     }
@@ -93,6 +97,45 @@ void BM_ListOfOneUnit(benchmark::State& state) {
         if (!ListRuns(records.db.Db(), filter, &error)) state.SkipWithError(qPrintable(error));
 }
 BENCHMARK(BM_ListOfOneUnit)->Unit(benchmark::kMicrosecond);
+// The yields velmar-records and the line's view give: a day, and the week up to it.
+void BM_UnitYield(benchmark::State& state) {
+    Database& records = Records();
+    TRunFilter filter;
+    filter.toDay = records.someDay;
+    filter.fromDay =
+        QDate::fromString(records.someDay, Qt::ISODate).addDays(1 - state.range(0)).toString(Qt::ISODate);
+    QString error;
+    for (auto _ : state)
+        if (!UnitYieldOf(records.db.Db(), filter, &error)) state.SkipWithError(qPrintable(error));
+}
+BENCHMARK(BM_UnitYield)->Arg(1)->Arg(7)->ArgName("days")->Unit(benchmark::kMillisecond);
+
+void BM_RetestsOfAWeek(benchmark::State& state) {
+    Database& records = Records();
+    TRunFilter filter;
+    filter.toDay = records.someDay;
+    filter.fromDay = QDate::fromString(records.someDay, Qt::ISODate).addDays(-6).toString(Qt::ISODate);
+    QString error;
+    for (auto _ : state)
+        if (!RetestsOf(records.db.Db(), filter, &error)) state.SkipWithError(qPrintable(error));
+}
+BENCHMARK(BM_RetestsOfAWeek)->Unit(benchmark::kMillisecond);
+
+// A scan at a bench alone: the unit's history and the policy's answer from the bench's file, on a
+// connection of its own as the records' thread opens it.
+void BM_UnitLookupOnTheBench(benchmark::State& state) {
+    Database& records = Records();
+    TUnitLookupAsk ask;
+    ask.serialNumber = records.someSerial;
+    ask.station = QStringLiteral("bench-1:COM1");
+    ask.benchPath = records.path;
+    ask.now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        const TUnitLookup found = LookUpUnit(ask);
+        if (!found.answered) state.SkipWithError(qPrintable(found.error));
+    }
+}
+BENCHMARK(BM_UnitLookupOnTheBench)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
