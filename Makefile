@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev lib
             qt6-httpserver-dev qt6-websockets-dev libjs-chart.js chromium
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test run bench fuzz clean sanitize package
+.PHONY: deps configure build test run run-line bench fuzz clean sanitize package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -34,6 +34,10 @@ test: build
 
 run: build
 	./tools/run-station.sh $(BUILD_DIR)
+
+# The line's view over a PostgreSQL server of its own with a few days of runs.
+run-line: build
+	./line/run-line.sh $(BUILD_DIR)
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own.
 sanitize:

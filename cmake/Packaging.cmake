@@ -3,16 +3,20 @@
 # folder, and the desktop entry and icon where desktops look for them.
 include(GNUInstallDirs)
 
-foreach(program velmar-tester velmar-unitsim velmar-frames velmar-records)
+foreach(program velmar-tester velmar-unitsim velmar-frames velmar-records velmar-line)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.md ${PROJECT_SOURCE_DIR}/docs/unit-simulator.md
+              ${PROJECT_SOURCE_DIR}/docs/line-view.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmar-tester)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/velmar-tester.1 ${PROJECT_SOURCE_DIR}/docs/man/velmar-unitsim.1
               ${PROJECT_SOURCE_DIR}/docs/man/velmar-frames.1 ${PROJECT_SOURCE_DIR}/docs/man/velmar-records.1
+              ${PROJECT_SOURCE_DIR}/docs/man/velmar-line.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The line's view as a service, installed but neither enabled nor started.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-line.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmar-tester.svg
@@ -38,5 +42,7 @@ set(CPACK_STRIP_FILES ON)
 # The database drivers Qt SQL loads at run time: SQLite for the bench's own records, PostgreSQL
 # for a line's server.
 string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6sql6-sqlite")
+# The line's view serves Chart.js from Debian's file, read at run time.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libjs-chart.js")
 string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libqt6sql6-psql")
 include(CPack)
