@@ -74,6 +74,7 @@ Line.say = function (words, kind) {
 // The page has shown what it read, or why it could not.
 Line.ready = function () {
     document.documentElement.dataset.ready = "1";
+    if (window.performance && performance.mark) performance.mark("velmar-ready");
 };
 
 Line.clear = function (node) {
