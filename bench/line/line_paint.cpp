@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "line_paint: %s\n", qPrintable(error));
         return 1;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("%-45s %12s %12s\n", "PAGE", "FIRST PAINT", "FIGURES");
     for (int i = 2; i < args.size(); ++i) {
         std::vector<double> paint;
         std::vector<double> shown;
         for (int load = 0; load < Loads; ++load) {
-            browser.Navigate(QStringLiteral("about:blank"));
             if (!browser.Navigate(args[1] + args[i]) ||
                 !browser.WaitUntil(QStringLiteral("document.documentElement.dataset.ready === '1'"), 30000)) {
                 std::fprintf(stderr, "line_paint: %s did not show its figures\n", qPrintable(args[i]));
