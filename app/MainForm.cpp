@@ -21,6 +21,7 @@
 #include "panels/PanelControls.h"
 #include "panels/PanelForm.h"
 #include "platform/MdiChild.h"
+#include "platform/MessageBoxes.h"
 #include "platform/SpeedButtonStyle.h"
 #include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
@@ -41,6 +42,9 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 const char* const PortClosedLinkText = "Port closed";
 
@@ -339,18 +343,21 @@ void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
+    const auto select = [this, model, panel] {
+        SetSelectedModel(jig, model);
+        ShowMaximisedChild(panel);
+        jig.Run.ModelChosen(model);
+    };
+    if (jig.Run.Model() == model) return select();
     // Another model is another unit: its run starts afresh, once the unsaved one is settled.
-    if (jig.Run.Model() != model && !SettleUnsavedRun(jig, this)) {
+    SettleUnsavedRun(jig, this, [this, select](bool settled) {
+        if (settled) return select();
         if (jig.Dat.SelectedModel == ModelNone)
             for (QAction* action : MF_Group_Models->actions())
                 action->setChecked(false);
         else
             SetModelButtonDown(jig.Dat.SelectedModel);
-        return;
-    }
-    SetSelectedModel(jig, model);
-    ShowMaximisedChild(panel);
-    jig.Run.ModelChosen(model);
+    });
 }
 
 void TMF_Form_MainForm::ModelButtonClick(int32_t model) {
@@ -381,21 +388,40 @@ void TMF_Form_MainForm::SaveTestRecord1Click() {
 }
 
 void TMF_Form_MainForm::Records1Click() {
-    TRecordsDialog dialog(this);
-    dialog.exec();
+    OpenDialog(new TRecordsDialog(this), {});
 }
 
 void TMF_Form_MainForm::Exit1Click() {
-    if (!SettleUnsavedRun(jig, this)) return;
-    leaving = true;
-    SaveSettings(jig.Dat);
-    QCoreApplication::quit();
+    SettleUnsavedRun(jig, this, [this](bool settled) {
+        if (!settled) return;
+        leaving = true;
+        SaveSettings(jig.Dat);
+        QCoreApplication::quit();
+    });
 }
 
 void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
-    bool settled = true;
-    if (!leaving) RunReportingExceptions([&] { settled = SettleUnsavedRun(jig, this); });
-    if (!settled) {
+    if (leaving) return QMainWindow::closeEvent(event);
+    // Answered at once (nothing to ask, or a test's answer), the window closes now; answered
+    // later, it closes again once the run is settled.
+    struct Answer {
+        bool later = false;
+        std::optional<bool> now;
+    };
+    auto answer = std::make_shared<Answer>();
+    RunReportingExceptions([&] {
+        SettleUnsavedRun(jig, this, [this, answer](bool settled) {
+            if (!answer->later) {
+                answer->now = settled;
+                return;
+            }
+            if (!settled) return;
+            leaving = true;
+            close();
+        });
+    });
+    answer->later = true;
+    if (!answer->now || !*answer->now) {
         event->ignore();
         return;
     }
@@ -404,14 +430,15 @@ void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMF_Form_MainForm::Setup1Click() {
+    if (jig.SET_Form_Setup) return jig.SET_Form_Setup->raise();
     jig.SET_Form_Setup = new TSET_Form_Setup(jig, this);
-    jig.SET_Form_Setup->exec();
-    delete jig.SET_Form_Setup;
-    jig.SET_Form_Setup = nullptr;
+    QObject::connect(jig.SET_Form_Setup, &QObject::destroyed, this, [this] { jig.SET_Form_Setup = nullptr; });
+    OpenDialog(jig.SET_Form_Setup, [this](int) { jig.SET_Form_Setup = nullptr; });
 }
 
 void TMF_Form_MainForm::SerialMonitor1Click() {
-    if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->exec();
+    // Modal over this jig's window alone; closing it only hides it.
+    if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->open();
 }
 
 void TMF_Form_MainForm::Contents1Click() {
@@ -426,8 +453,9 @@ void TMF_Form_MainForm::Contents1Click() {
 }
 
 void TMF_Form_MainForm::About1Click() {
+    // One about box for the station, over the window that asked for it.
+    if (ABO_Form_About) return ABO_Form_About->raise();
     ABO_Form_About = new TABO_Form_About(this);
-    ABO_Form_About->exec();
-    delete ABO_Form_About;
-    ABO_Form_About = nullptr;
+    QObject::connect(ABO_Form_About, &QObject::destroyed, [] { ABO_Form_About = nullptr; });
+    OpenDialog(ABO_Form_About, [](int) { ABO_Form_About = nullptr; });
 }
