@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ABO_Form.h"
+#include "app/Bench.h"
 #include "app/HelpWindow.h"
 #include "app/ModelPanels.h"
 #include "app/NextUnit.h"
@@ -87,7 +88,7 @@ constexpr int ModelButtonWidth = 41;
 } // namespace
 
 TMF_Form_MainForm::TMF_Form_MainForm(TStationJig& owner, QWidget* parent) : QMainWindow(parent), jig(owner) {
-    setWindowTitle(QStringLiteral("Velmar Factory Tester"));
+    setWindowTitle(JigCaption(jig));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(StationFont()); // 8 points on the bench PCs' screens
@@ -225,6 +226,12 @@ void TMF_Form_MainForm::BuildMenu() {
     Records1 = File1->addAction(QStringLiteral("&Records..."));
     Records1->setStatusTip(
         QStringLiteral("Where the test records go: folder, database and the line's server."));
+    OpenJig1 = File1->addAction(QStringLiteral("Open Another &Jig..."));
+    OpenJig1->setStatusTip(QStringLiteral("Open a window for another jig on this PC, on a port of its own."));
+    OpenJig1->setVisible(jig.Bench != nullptr);
+    CloseJig1 = File1->addAction(QStringLiteral("C&lose This Jig"));
+    CloseJig1->setStatusTip(QStringLiteral("Close this jig's window; the other jigs go on."));
+    CloseJig1->setVisible(!jig.FirstJig);
     File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setStatusTip(QStringLiteral("Exit the program."));
@@ -242,6 +249,8 @@ void TMF_Form_MainForm::BuildMenu() {
     ConnectHandler(NextUnit1, &QAction::triggered, this, &TMF_Form_MainForm::NextUnit1Click);
     ConnectHandler(Records1, &QAction::triggered, this, &TMF_Form_MainForm::Records1Click);
     ConnectHandler(Exit1, &QAction::triggered, this, &TMF_Form_MainForm::Exit1Click);
+    ConnectHandler(OpenJig1, &QAction::triggered, this, &TMF_Form_MainForm::OpenJig1Click);
+    ConnectHandler(CloseJig1, &QAction::triggered, this, &TMF_Form_MainForm::CloseJig1Click);
     ConnectHandler(Setup1, &QAction::triggered, this, &TMF_Form_MainForm::Setup1Click);
     ConnectHandler(SerialMonitor1, &QAction::triggered, this, &TMF_Form_MainForm::SerialMonitor1Click);
     ConnectHandler(Contents1, &QAction::triggered, this, &TMF_Form_MainForm::Contents1Click);
@@ -288,7 +297,8 @@ void TMF_Form_MainForm::NextUnit1Click() {
 }
 
 void LoadStationSettings(TStationJig& jig) {
-    LoadSettings(jig.Dat);
+    // Another jig's port comes from the bench's jig file, never from the first jig's settings.
+    if (jig.FirstJig) LoadSettings(jig.Dat);
     if (jig.COM_LVL0_Serial) jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(ComPortNumber(jig.Dat));
 }
 
@@ -392,12 +402,54 @@ void TMF_Form_MainForm::Records1Click() {
 }
 
 void TMF_Form_MainForm::Exit1Click() {
+    if (TBench* bench = jig.Bench) {
+        // From any jig's window: every jig's run is asked about, in its own window.
+        bench->SettleEveryRun([bench](bool settled) {
+            if (!settled) return;
+            for (const auto& each : bench->Jigs())
+                if (each->MF_Form_MainForm) each->MF_Form_MainForm->leaving = true;
+            SaveSettings(bench->First().Dat);
+            bench->SaveJigs();
+            QCoreApplication::quit();
+        });
+        return;
+    }
     SettleUnsavedRun(jig, this, [this](bool settled) {
         if (!settled) return;
         leaving = true;
         SaveSettings(jig.Dat);
         QCoreApplication::quit();
     });
+}
+
+void TMF_Form_MainForm::OpenJig1Click() {
+    if (jig.Bench) jig.Bench->OpenAnotherJig(this);
+}
+
+void TMF_Form_MainForm::CloseJig1Click() {
+    close();
+}
+
+void TMF_Form_MainForm::ShowCaption() {
+    setWindowTitle(JigCaption(jig));
+    if (!jig.FirstJig && jig.MON_Form_Monitor)
+        jig.MON_Form_Monitor->setWindowTitle(
+            QStringLiteral("MAP27 Serial Monitor - COM%1").arg(ComPortNumber(jig.Dat)));
+}
+
+void TMF_Form_MainForm::Settle(std::function<void(bool)> done) {
+    // The first jig's window closes the station: every jig's run is asked about first.
+    if (jig.Bench && jig.FirstJig) return jig.Bench->SettleEveryRun(std::move(done));
+    SettleUnsavedRun(jig, this, std::move(done));
+}
+
+void TMF_Form_MainForm::Closed() {
+    if (!jig.Bench) return;
+    if (!jig.FirstJig) return jig.Bench->CloseJig(jig);
+    // The other jigs' windows would keep the station open.
+    for (const auto& each : jig.Bench->Jigs())
+        if (each->MF_Form_MainForm) each->MF_Form_MainForm->leaving = true;
+    QCoreApplication::quit();
 }
 
 void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
@@ -410,14 +462,14 @@ void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
     };
     auto answer = std::make_shared<Answer>();
     RunReportingExceptions([&] {
-        SettleUnsavedRun(jig, this, [this, answer](bool settled) {
+        Settle([this, answer](bool settled) {
             if (!answer->later) {
                 answer->now = settled;
                 return;
             }
             if (!settled) return;
             leaving = true;
-            close();
+            if (close()) Closed();
         });
     });
     answer->later = true;
@@ -427,6 +479,7 @@ void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
     }
     leaving = true;
     QMainWindow::closeEvent(event);
+    Closed();
 }
 
 void TMF_Form_MainForm::Setup1Click() {

@@ -36,6 +36,7 @@ void TStationJig::CreateWindows() {
     // The monitor's Stop closes the port (its own handler runs first).
     QObject::connect(MON_Form_Monitor->MON_Btn_Stop, &QPushButton::clicked, MF_Form_MainForm,
                      [this] { MF_Form_MainForm->ShowLinkStateOfClosedPort(); });
+    MF_Form_MainForm->ShowCaption(); // the monitor's too
     MF_Form_MainForm->show();
     for (const TModelPanel& panel : ModelPanels())
         if (panel.madeAtStart) {
