@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -18,17 +19,24 @@ namespace {
 constexpr const char* JigsGroup = "jigs";
 constexpr const char* PortKey = "ComPort"; // COM 2 as 2
 
-// Another jig's window beside the ones open: the four of a bench fill the screen two by two.
+// Another jig's window beside the ones open: the four of a bench fill the screen two by two. The
+// window manager's frame is known only once it has framed the window: placed again then, so that
+// no caption runs off the screen.
 void PlaceBeside(TStationJig& jig, size_t place) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || !jig.MF_Form_MainForm) return;
-    const QRect room = screen->availableGeometry();
     QWidget* window = jig.MF_Form_MainForm;
-    const QSize frame = window->frameGeometry().size().expandedTo(window->size());
-    const int column = static_cast<int>(place % 2), row = static_cast<int>(place / 2);
-    const int left = column == 0 ? room.left() : std::max(room.left(), room.right() + 1 - frame.width());
-    const int top = row == 0 ? room.top() : std::max(room.top(), room.bottom() + 1 - frame.height());
-    window->move(left, top);
+    if (!window) return;
+    const auto put = [window, place] {
+        const QScreen* screen = window->screen();
+        if (!screen) return;
+        const QRect room = screen->availableGeometry();
+        const QSize frame = window->frameGeometry().size().expandedTo(window->size());
+        const int column = static_cast<int>(place % 2), row = static_cast<int>(place / 2);
+        const int left = column == 0 ? room.left() : std::max(room.left(), room.right() + 1 - frame.width());
+        const int top = row == 0 ? room.top() : std::max(room.top(), room.bottom() + 1 - frame.height());
+        window->move(left, top);
+    };
+    put();
+    QTimer::singleShot(300, window, put);
 }
 } // namespace
 
@@ -56,6 +64,8 @@ TStationJig& TBench::Open() {
     file.endArray();
     for (int32_t port : ports)
         if (port >= 0 && port < MostJigs && !JigOnPort(port)) OpenJig(port);
+    // With jigs beside it the first takes the first place of the screen, not its middle.
+    if (jigs.size() > 1) PlaceBeside(First(), 0);
     return First();
 }
 
