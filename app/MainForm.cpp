@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ABO_Form.h"
+#include "app/Bench.h"
 #include "app/HelpWindow.h"
 #include "app/ModelPanels.h"
 #include "app/NextUnit.h"
@@ -21,6 +22,7 @@
 #include "panels/PanelControls.h"
 #include "panels/PanelForm.h"
 #include "platform/MdiChild.h"
+#include "platform/MessageBoxes.h"
 #include "platform/SpeedButtonStyle.h"
 #include "platform/StationFont.h"
 #include "platform/VelmarApplication.h"
@@ -41,6 +43,9 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 const char* const PortClosedLinkText = "Port closed";
 
@@ -83,7 +88,7 @@ constexpr int ModelButtonWidth = 41;
 } // namespace
 
 TMF_Form_MainForm::TMF_Form_MainForm(TStationJig& owner, QWidget* parent) : QMainWindow(parent), jig(owner) {
-    setWindowTitle(QStringLiteral("Velmar Factory Tester"));
+    setWindowTitle(JigCaption(jig));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(StationFont()); // 8 points on the bench PCs' screens
@@ -221,6 +226,12 @@ void TMF_Form_MainForm::BuildMenu() {
     Records1 = File1->addAction(QStringLiteral("&Records..."));
     Records1->setStatusTip(
         QStringLiteral("Where the test records go: folder, database and the line's server."));
+    OpenJig1 = File1->addAction(QStringLiteral("Open Another &Jig..."));
+    OpenJig1->setStatusTip(QStringLiteral("Open a window for another jig on this PC, on a port of its own."));
+    OpenJig1->setVisible(jig.Bench != nullptr);
+    CloseJig1 = File1->addAction(QStringLiteral("C&lose This Jig"));
+    CloseJig1->setStatusTip(QStringLiteral("Close this jig's window; the other jigs go on."));
+    CloseJig1->setVisible(!jig.FirstJig);
     File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setStatusTip(QStringLiteral("Exit the program."));
@@ -238,6 +249,8 @@ void TMF_Form_MainForm::BuildMenu() {
     ConnectHandler(NextUnit1, &QAction::triggered, this, &TMF_Form_MainForm::NextUnit1Click);
     ConnectHandler(Records1, &QAction::triggered, this, &TMF_Form_MainForm::Records1Click);
     ConnectHandler(Exit1, &QAction::triggered, this, &TMF_Form_MainForm::Exit1Click);
+    ConnectHandler(OpenJig1, &QAction::triggered, this, &TMF_Form_MainForm::OpenJig1Click);
+    ConnectHandler(CloseJig1, &QAction::triggered, this, &TMF_Form_MainForm::CloseJig1Click);
     ConnectHandler(Setup1, &QAction::triggered, this, &TMF_Form_MainForm::Setup1Click);
     ConnectHandler(SerialMonitor1, &QAction::triggered, this, &TMF_Form_MainForm::SerialMonitor1Click);
     ConnectHandler(Contents1, &QAction::triggered, this, &TMF_Form_MainForm::Contents1Click);
@@ -284,7 +297,8 @@ void TMF_Form_MainForm::NextUnit1Click() {
 }
 
 void LoadStationSettings(TStationJig& jig) {
-    LoadSettings(jig.Dat);
+    // Another jig's port comes from the bench's jig file, never from the first jig's settings.
+    if (jig.FirstJig) LoadSettings(jig.Dat);
     if (jig.COM_LVL0_Serial) jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(ComPortNumber(jig.Dat));
 }
 
@@ -339,18 +353,21 @@ void TMF_Form_MainForm::MF_SpeedButton_ClearClick() {
 }
 
 void TMF_Form_MainForm::SelectModel(int model, QWidget* panel) {
+    const auto select = [this, model, panel] {
+        SetSelectedModel(jig, model);
+        ShowMaximisedChild(panel);
+        jig.Run.ModelChosen(model);
+    };
+    if (jig.Run.Model() == model) return select();
     // Another model is another unit: its run starts afresh, once the unsaved one is settled.
-    if (jig.Run.Model() != model && !SettleUnsavedRun(jig, this)) {
+    SettleUnsavedRun(jig, this, [this, select](bool settled) {
+        if (settled) return select();
         if (jig.Dat.SelectedModel == ModelNone)
             for (QAction* action : MF_Group_Models->actions())
                 action->setChecked(false);
         else
             SetModelButtonDown(jig.Dat.SelectedModel);
-        return;
-    }
-    SetSelectedModel(jig, model);
-    ShowMaximisedChild(panel);
-    jig.Run.ModelChosen(model);
+    });
 }
 
 void TMF_Form_MainForm::ModelButtonClick(int32_t model) {
@@ -381,37 +398,100 @@ void TMF_Form_MainForm::SaveTestRecord1Click() {
 }
 
 void TMF_Form_MainForm::Records1Click() {
-    TRecordsDialog dialog(this);
-    dialog.exec();
+    OpenDialog(new TRecordsDialog(this), {});
 }
 
 void TMF_Form_MainForm::Exit1Click() {
-    if (!SettleUnsavedRun(jig, this)) return;
-    leaving = true;
-    SaveSettings(jig.Dat);
+    if (TBench* bench = jig.Bench) {
+        // From any jig's window: every jig's run is asked about, in its own window.
+        bench->SettleEveryRun([bench](bool settled) {
+            if (!settled) return;
+            for (const auto& each : bench->Jigs())
+                if (each->MF_Form_MainForm) each->MF_Form_MainForm->leaving = true;
+            SaveSettings(bench->First().Dat);
+            bench->SaveJigs();
+            QCoreApplication::quit();
+        });
+        return;
+    }
+    SettleUnsavedRun(jig, this, [this](bool settled) {
+        if (!settled) return;
+        leaving = true;
+        SaveSettings(jig.Dat);
+        QCoreApplication::quit();
+    });
+}
+
+void TMF_Form_MainForm::OpenJig1Click() {
+    if (jig.Bench) jig.Bench->OpenAnotherJig(this);
+}
+
+void TMF_Form_MainForm::CloseJig1Click() {
+    close();
+}
+
+void TMF_Form_MainForm::ShowCaption() {
+    setWindowTitle(JigCaption(jig));
+    if (!jig.FirstJig && jig.MON_Form_Monitor)
+        jig.MON_Form_Monitor->setWindowTitle(
+            QStringLiteral("MAP27 Serial Monitor - COM%1").arg(ComPortNumber(jig.Dat)));
+}
+
+void TMF_Form_MainForm::Settle(std::function<void(bool)> done) {
+    // The first jig's window closes the station: every jig's run is asked about first.
+    if (jig.Bench && jig.FirstJig) return jig.Bench->SettleEveryRun(std::move(done));
+    SettleUnsavedRun(jig, this, std::move(done));
+}
+
+void TMF_Form_MainForm::Closed() {
+    if (!jig.Bench) return;
+    if (!jig.FirstJig) return jig.Bench->CloseJig(jig);
+    // The other jigs' windows would keep the station open.
+    for (const auto& each : jig.Bench->Jigs())
+        if (each->MF_Form_MainForm) each->MF_Form_MainForm->leaving = true;
     QCoreApplication::quit();
 }
 
 void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
-    bool settled = true;
-    if (!leaving) RunReportingExceptions([&] { settled = SettleUnsavedRun(jig, this); });
-    if (!settled) {
+    if (leaving) return QMainWindow::closeEvent(event);
+    // Answered at once (nothing to ask, or a test's answer), the window closes now; answered
+    // later, it closes again once the run is settled.
+    struct Answer {
+        bool later = false;
+        std::optional<bool> now;
+    };
+    auto answer = std::make_shared<Answer>();
+    RunReportingExceptions([&] {
+        Settle([this, answer](bool settled) {
+            if (!answer->later) {
+                answer->now = settled;
+                return;
+            }
+            if (!settled) return;
+            leaving = true;
+            if (close()) Closed();
+        });
+    });
+    answer->later = true;
+    if (!answer->now || !*answer->now) {
         event->ignore();
         return;
     }
     leaving = true;
     QMainWindow::closeEvent(event);
+    Closed();
 }
 
 void TMF_Form_MainForm::Setup1Click() {
+    if (jig.SET_Form_Setup) return jig.SET_Form_Setup->raise();
     jig.SET_Form_Setup = new TSET_Form_Setup(jig, this);
-    jig.SET_Form_Setup->exec();
-    delete jig.SET_Form_Setup;
-    jig.SET_Form_Setup = nullptr;
+    QObject::connect(jig.SET_Form_Setup, &QObject::destroyed, this, [this] { jig.SET_Form_Setup = nullptr; });
+    OpenDialog(jig.SET_Form_Setup, [this](int) { jig.SET_Form_Setup = nullptr; });
 }
 
 void TMF_Form_MainForm::SerialMonitor1Click() {
-    if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->exec();
+    // Modal over this jig's window alone; closing it only hides it.
+    if (jig.MON_Form_Monitor) jig.MON_Form_Monitor->open();
 }
 
 void TMF_Form_MainForm::Contents1Click() {
@@ -426,8 +506,9 @@ void TMF_Form_MainForm::Contents1Click() {
 }
 
 void TMF_Form_MainForm::About1Click() {
+    // One about box for the station, over the window that asked for it.
+    if (ABO_Form_About) return ABO_Form_About->raise();
     ABO_Form_About = new TABO_Form_About(this);
-    ABO_Form_About->exec();
-    delete ABO_Form_About;
-    ABO_Form_About = nullptr;
+    QObject::connect(ABO_Form_About, &QObject::destroyed, [] { ABO_Form_About = nullptr; });
+    OpenDialog(ABO_Form_About, [](int) { ABO_Form_About = nullptr; });
 }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QAction;
@@ -53,6 +54,8 @@ class TMF_Form_MainForm : public QMainWindow {
     QAction* SaveTestRecord1;
     QAction* NextUnit1;
     QAction* Records1;
+    QAction* OpenJig1;  // another jig on this PC, in a window of its own
+    QAction* CloseJig1; // another jig's window only: closes that jig
     QAction* Exit1;
     QMenu* Options1;
     QAction* Setup1;
@@ -83,6 +86,9 @@ class TMF_Form_MainForm : public QMainWindow {
     // shows as such, not as the last state of its link.
     void ShowLinkStateOfClosedPort();
 
+    // The caption naming the jig (after its port changed), on the main window and the monitor.
+    void ShowCaption();
+
     // The help window, once Help, Contents has made it.
     THelpWindow* HelpWindow() const { return helpWindow; }
 
@@ -101,6 +107,8 @@ class TMF_Form_MainForm : public QMainWindow {
     void SaveTestRecord1Click();
     void Records1Click();
     void Exit1Click();
+    void OpenJig1Click();
+    void CloseJig1Click();
     void Setup1Click();
     void SerialMonitor1Click();
     void Contents1Click();
@@ -114,6 +122,10 @@ class TMF_Form_MainForm : public QMainWindow {
     void BuildToolbar(QWidget* client);
     void BuildMenu();
     void SelectModel(int model, QWidget* panel);
+    // Whether the window may close: its jig's run settled, or every jig's for the first.
+    void Settle(std::function<void(bool)> done);
+    // After the window has closed: another jig goes, the first ends the station.
+    void Closed();
 
     QMdiArea* mdiArea;
     THelpWindow* helpWindow = nullptr;

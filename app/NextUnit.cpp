@@ -11,15 +11,16 @@ void ShowPanelsAsAtStart(TStationJig& jig) {
         if (TPanelForm* panel = row.form(jig)) panel->ShowStartUpState();
 }
 
-bool StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial) {
+void StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial) {
     const int32_t model = jig.Run.Model() != ModelNone ? jig.Run.Model() : jig.Dat.SelectedModel;
-    if (model == ModelNone) return false;
-    if (!SettleUnsavedRun(jig, parent)) return false;
-    jig.Rxfunc = TRxfuncUnit{};
-    ResetKeyResults(jig);
-    ClearLarchReadResult(jig);
-    ShowPanelsAsAtStart(jig);
-    jig.Run.Start(model, QString());
-    if (!serial.isEmpty()) jig.Run.SetSerialNumber(serial);
-    return true;
+    if (model == ModelNone) return;
+    SettleUnsavedRun(jig, parent, [&jig, model, serial](bool settled) {
+        if (!settled) return;
+        jig.Rxfunc = TRxfuncUnit{};
+        ResetKeyResults(jig);
+        ClearLarchReadResult(jig);
+        ShowPanelsAsAtStart(jig);
+        jig.Run.Start(model, QString());
+        if (!serial.isEmpty()) jig.Run.SetSerialNumber(serial);
+    });
 }

@@ -12,5 +12,6 @@ class TStationJig;
 // Every panel's controls as at program start; nothing is sent. Also when a unit announces itself.
 void ShowPanelsAsAtStart(TStationJig& jig);
 
-// False when there is no model to go on with or the operator cancelled.
-bool StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial = {});
+// Nothing happens when there is no model to go on with or the operator cancels the unsaved run's
+// question.
+void StartNextUnit(TStationJig& jig, QWidget* parent, const QString& serial = {});

@@ -1,5 +1,6 @@
 #include "app/OverrideDialog.h"
 
+#include "platform/MessageBoxes.h"
 #include "records/RecordsSettings.h"
 
 #include <QDialog>
@@ -10,8 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-std::optional<TOverride> AskOverride(QWidget* parent, const QString& refusal) {
-    QDialog dialog(parent);
+void AskOverride(QWidget* parent, const QString& refusal,
+                 std::function<void(std::optional<TOverride>)> answer) {
+    auto* box = new QDialog(parent);
+    QDialog& dialog = *box;
     dialog.setWindowTitle(QStringLiteral("Override the Retest Policy"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* why = new QLabel(refusal, &dialog);
@@ -38,7 +41,7 @@ std::optional<TOverride> AskOverride(QWidget* parent, const QString& refusal) {
     layout->addWidget(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("Override"));
-    const auto check = [&] {
+    const auto check = [by, reason, ok] {
         const bool given = !by->text().trimmed().isEmpty() && !reason->text().trimmed().isEmpty();
         ok->setEnabled(given && ControlCharacterIn(by->text()).isEmpty() &&
                        ControlCharacterIn(reason->text()).isEmpty());
@@ -49,6 +52,8 @@ std::optional<TOverride> AskOverride(QWidget* parent, const QString& refusal) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     check();
     dialog.resize(420, dialog.sizeHint().height());
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return TOverride{by->text().trimmed(), reason->text().trimmed()};
+    OpenDialog(box, [by, reason, answer = std::move(answer)](int result) {
+        if (result != QDialog::Accepted) return answer(std::nullopt);
+        answer(TOverride{by->text().trimmed(), reason->text().trimmed()});
+    });
 }

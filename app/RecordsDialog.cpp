@@ -2,6 +2,7 @@
 
 #include "app/RecentRunsBox.h"
 #include "app/RecordFolder.h"
+#include "platform/MessageBoxes.h"
 #include "platform/VelmarApplication.h"
 #include "records/StationRecords.h"
 
@@ -225,10 +226,14 @@ class KindOnlyIcons : public QAbstractFileIconProvider {
 } // namespace
 
 void TRecordsDialog::BrowseFolderClick() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for Test Records"),
-                                          Folder->text().isEmpty() ? QDir::currentPath() : Folder->text());
-    if (!folder.isEmpty()) Folder->setText(folder);
+    auto* dialog = new QFileDialog(this, QStringLiteral("Folder for Test Records"),
+                                   Folder->text().isEmpty() ? QDir::currentPath() : Folder->text());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    OpenDialog(dialog, [this, dialog](int result) {
+        const QString folder = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        if (!folder.isEmpty()) Folder->setText(folder);
+    });
 }
 
 void TRecordsDialog::BrowseDatabaseClick() {
@@ -236,15 +241,17 @@ void TRecordsDialog::BrowseDatabaseClick() {
     // the open bench file itself (see KindOnlyIcons).
     const QFileInfo current(Database->text().isEmpty() ? QDir::current().filePath(QStringLiteral("x"))
                                                        : QDir::current().absoluteFilePath(Database->text()));
-    QFileDialog dialog(this, QStringLiteral("Records Database"), current.absolutePath(),
-                       QStringLiteral("Records databases (*.sqlite);;All files (*)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    KindOnlyIcons icons;
-    dialog.setIconProvider(&icons);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!Database->text().isEmpty()) dialog.selectFile(current.fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    Database->setText(dialog.selectedFiles().front());
+    auto* dialog = new QFileDialog(this, QStringLiteral("Records Database"), current.absolutePath(),
+                                   QStringLiteral("Records databases (*.sqlite);;All files (*)"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    static KindOnlyIcons icons; // holds nothing: one for every dialog, as long as any lives
+    dialog->setIconProvider(&icons);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!Database->text().isEmpty()) dialog->selectFile(current.fileName());
+    OpenDialog(dialog, [this, dialog](int result) {
+        if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+        Database->setText(dialog->selectedFiles().front());
+    });
 }

@@ -2,6 +2,7 @@
 #include "app/OverrideDialog.h"
 #include "app/UnitCheck.h"
 #include "outcome/Jig.h"
+#include "platform/MessageBoxes.h"
 
 #include "outcome/RunSession.h"
 #include "platform/VelmarApplication.h"
@@ -277,9 +278,14 @@ void TRunPanel::ShowUnitHistory() {
 void TRunPanel::OverrideClick() {
     const TUnitLookup* found = Check->Answer();
     if (!found || found->decision.kind != TScanDecision::Refused) return;
-    const std::optional<TOverride> given =
-        askOverride ? askOverride(found->decision.words) : AskOverride(this, found->decision.words);
-    if (given) Check->Override(given->by, given->reason);
+    if (askOverride) {
+        if (const std::optional<TOverride> given = askOverride(found->decision.words))
+            Check->Override(given->by, given->reason);
+        return;
+    }
+    AskOverride(this, found->decision.words, [this](const std::optional<TOverride>& given) {
+        if (given) Check->Override(given->by, given->reason);
+    });
 }
 
 void TRunPanel::ShowVerdict(const QString& verdict) {
@@ -486,21 +492,39 @@ void TRunPanel::FailStepClick() {
     QStringList names;
     for (const TRunStep& step : run->Run().steps)
         names << step.name;
-    bool ok = false;
-    const QString name = QInputDialog::getItem(this, QStringLiteral("Fail a Step"), QStringLiteral("Step:"),
-                                               names, 0, false, &ok);
-    if (!ok) return;
-    // The reason goes into every record and to the line's server: no control characters.
-    QString prompt = QStringLiteral("Why did %1 fail?").arg(name);
-    QString reason;
-    for (;;) {
-        reason = QInputDialog::getText(this, QStringLiteral("Fail a Step"), prompt, QLineEdit::Normal, reason,
-                                       &ok);
-        if (!ok) return;
-        if (ControlCharacterIn(reason).isEmpty()) break;
-        prompt = QStringLiteral("The reason may not hold control characters (a tab, a line break, NUL).\n"
-                                "Why did %1 fail?")
-                     .arg(name);
-    }
-    jig.Run.MarkFailed(static_cast<int>(names.indexOf(name)), reason);
+    auto* dialog = new QInputDialog(this);
+    dialog->setWindowTitle(QStringLiteral("Fail a Step"));
+    dialog->setLabelText(QStringLiteral("Step:"));
+    dialog->setComboBoxItems(names);
+    dialog->setComboBoxEditable(false);
+    OpenDialog(dialog, [this, dialog, names](int result) {
+        if (result != QDialog::Accepted) return;
+        const QString name = dialog->textValue();
+        AskFailReason(static_cast<int>(names.indexOf(name)), name,
+                      QStringLiteral("Why did %1 fail?").arg(name), QString());
+    });
+}
+
+void TRunPanel::AskFailReason(int step, const QString& name, const QString& prompt, const QString& reason) {
+    auto* dialog = new QInputDialog(this);
+    dialog->setWindowTitle(QStringLiteral("Fail a Step"));
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(reason);
+    OpenDialog(dialog, [this, dialog, step, name](int result) {
+        if (result != QDialog::Accepted) return;
+        const QString given = dialog->textValue();
+        // The reason goes into every record and to the line's server: no control characters.
+        if (!ControlCharacterIn(given).isEmpty())
+            return AskFailReason(
+                step, name,
+                QStringLiteral("The reason may not hold control characters (a tab, a line break, NUL).\n"
+                               "Why did %1 fail?")
+                    .arg(name),
+                given);
+        // The run may have moved on while the box was up: only the run it was asked for is marked.
+        if (jig.Run.Current() && !jig.Run.IsSaved() && step >= 0 &&
+            step < static_cast<int>(jig.Run.Current()->Run().steps.size()) &&
+            jig.Run.Current()->Run().steps[static_cast<size_t>(step)].name == name)
+            jig.Run.MarkFailed(step, given);
+    });
 }

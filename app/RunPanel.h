@@ -82,6 +82,8 @@ class TRunPanel : public QFrame {
     void AnswerFirst(bool yes);
 
   private:
+    // Asks why step (named name) failed, starting from reason, and marks it failed.
+    void AskFailReason(int step, const QString& name, const QString& prompt, const QString& reason);
     void SerialNumberEdited();
     void RebuildQuestions();
     void Answered(int step, bool yes);

@@ -1,4 +1,5 @@
 #include "app/SET_Form.h"
+#include "app/Bench.h"
 #include "app/StationJig.h"
 
 #include "app/MainForm.h"
@@ -160,11 +161,18 @@ void TSET_Form_Setup::ShowDevices() {
     // Read afresh at every opening: a COMN link in the working directory may have changed.
     // Paths too long for the space are shown in a smaller size, the same for every line, and
     // past that with their middle left out, rather than running past the space's edge.
+    // A port that another jig of the bench has cannot be chosen here, and says whose it is.
     QStringList lines;
-    for (int i = 0; i < ComPortItems; ++i)
-        lines << QStringLiteral("COM %1 opens %2")
-                     .arg(i + 1)
-                     .arg(QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1)));
+    for (int i = 0; i < ComPortItems; ++i) {
+        const bool taken = PortOfAnotherJig(i);
+        comPortItems->button(i)->setEnabled(!taken);
+        comPortItems->button(i)->setToolTip(
+            taken ? QStringLiteral("Another jig of this PC has COM %1.").arg(i + 1) : QString());
+        lines << (taken ? QStringLiteral("COM %1 is another jig's port").arg(i + 1)
+                        : QStringLiteral("COM %1 opens %2")
+                              .arg(i + 1)
+                              .arg(QtSerialPortComponent::DevicePathFor(static_cast<uint16_t>(i + 1))));
+    }
     SET_Label_Devices->setText(lines.join(QLatin1Char('\n')));
     SET_Label_Devices->setToolTip(SET_Label_Devices->text());
     QFont font = this->font();
@@ -191,8 +199,14 @@ void TSET_Form_Setup::SET_CheckBox_DebugModeClick() {
     if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->SerialMonitor1->setVisible(on);
 }
 
+bool TSET_Form_Setup::PortOfAnotherJig(int index) const {
+    return jig.Bench && jig.Bench->JigOnPort(index, &jig);
+}
+
 void TSET_Form_Setup::SET_BitBtn_OKClick() {
+    if (PortOfAnotherJig(ItemIndex())) return; // taken while the dialog was open
     jig.Dat.SettingsRecord.ComPortIndex = ItemIndex();
+    if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->ShowCaption();
     if (jig.COM_LVL0_Serial)
         jig.COM_LVL0_Serial->ApdComPort1->SetComNumber(
             PortNumberFromIndex(jig.Dat.SettingsRecord.ComPortIndex));

@@ -44,6 +44,8 @@ class TSET_Form_Setup : public QDialog {
 
   private:
     void ShowDevices();
+    // Whether another jig of the bench has the port of item index.
+    bool PortOfAnotherJig(int index) const;
 
     QButtonGroup* comPortItems;
 };

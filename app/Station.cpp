@@ -1,5 +1,6 @@
 #include "app/Station.h"
 
+#include "app/Bench.h"
 #include "app/StationJig.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SingleInstanceLock.h"
@@ -15,18 +16,22 @@ const char* const LockUnusableNote =
     "\nThe station starts without it, so it cannot tell whether another copy runs.";
 
 namespace {
-// The first jig: the station as it starts, bound to the port the settings file keeps.
-std::unique_ptr<TStationJig> firstJig;
+// The jigs of the bench: the first is the station as it starts, bound to the port the settings
+// file keeps.
+std::unique_ptr<TBench> bench;
 } // namespace
 
 TStationJig& CreateStation() {
-    firstJig = std::make_unique<TStationJig>();
-    firstJig->CreateWindows();
-    return *firstJig;
+    bench = std::make_unique<TBench>();
+    return bench->Open();
+}
+
+TBench* StationBench() {
+    return bench.get();
 }
 
 void DestroyStation() {
-    firstJig.reset();
+    bench.reset();
     ResetStationRecords();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Start-up and shutdown of the station.
 
+class TBench;
 class TStationJig;
 
 // Makes the station's first jig with its windows in start-up order (app/StationJig.h).
 TStationJig& CreateStation();
+// The bench CreateStation made, nullptr before and after.
+TBench* StationBench();
 // Destroys what CreateStation made (the Aspen panel too) and forgets the records connection.
 void DestroyStation();
 

@@ -43,7 +43,8 @@ void StationBridge::MessageLost(const char* what) {
     if (jig.MF_Form_MainForm) jig.MF_Form_MainForm->MF_Label_Notice->setText(QString::fromUtf8(what));
 }
 void StationBridge::ShowWrongComPortMessage() {
-    ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage));
+    ShowMessageBox(MessageKind::Error, QStringLiteral("Error"), QString::fromLatin1(WrongComPortMessage),
+                   jig.MF_Form_MainForm);
 }
 
 void StationBridge::SerialPortLost(const char* what) {

@@ -31,10 +31,12 @@ void TStationJig::CreateWindows() {
     MakeSerialModule(std::make_unique<QtSerialPortComponent>(), std::make_unique<QtLinkTimer>(),
                      std::make_unique<QtLinkTimer>(), std::make_unique<QtLinkTimer>());
     MF_Form_MainForm = new TMF_Form_MainForm(*this);
-    MON_Form_Monitor = new TMON_Form_Monitor(*this);
+    // Over its main window: modal to that window alone, never to another jig's.
+    MON_Form_Monitor = new TMON_Form_Monitor(*this, MF_Form_MainForm);
     // The monitor's Stop closes the port (its own handler runs first).
     QObject::connect(MON_Form_Monitor->MON_Btn_Stop, &QPushButton::clicked, MF_Form_MainForm,
                      [this] { MF_Form_MainForm->ShowLinkStateOfClosedPort(); });
+    MF_Form_MainForm->ShowCaption(); // the monitor's too
     MF_Form_MainForm->show();
     for (const TModelPanel& panel : ModelPanels())
         if (panel.madeAtStart) {
@@ -52,8 +54,8 @@ void TStationJig::DestroyWindows() {
     MON_Form_Monitor = nullptr;
     for (const TModelPanel& panel : ModelPanels())
         panel.forget(*this);
+    delete monitor; // a child of the main window, gone before it
     delete mainForm;
-    delete monitor;
     COM_LVL0_Serial.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "app/StationBridge.h"
 #include "outcome/Jig.h"
 
+class TBench;
 class TMF_Form_MainForm;
 class TMON_Form_Monitor;
 class TSET_Form_Setup;
@@ -41,6 +42,11 @@ class TStationJig : public TJig {
     TTBirch_Form_Main* TBirch_Form_Main = nullptr;
     TTCedar_Form_Main* TCedar_Form_Main = nullptr;
     TTLarch_Form_Main* TLarch_Form_Main = nullptr;
+
+    // The bench the jig is one of (nullptr for a jig made alone, as in tests), and whether it is
+    // the first jig, whose port the settings file keeps; another's is in the bench's jig file.
+    TBench* Bench = nullptr;
+    bool FirstJig = true;
 
     StationBridge Bridge{*this};
     TFormsPanelView PanelViewOfForms{*this};

@@ -199,23 +199,26 @@ void TMON_Form_Monitor::MON_Btn_SendDataClick() {
     uint8_t message[128];
     if (!ParseSendData(reinterpret_cast<const char16_t*>(upper.utf16()), looked, message)) {
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
-                       QString::fromLatin1(InvalidSendDataMessage));
+                       QString::fromLatin1(InvalidSendDataMessage), this);
         return;
     }
     if (!MsgQueueAndStep(jig, message)) {
         ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
                        QStringLiteral("The message was not sent: the outgoing queue is full "
                                       "(%1 bytes wait for the link).")
-                           .arg(MsgQueueUsed(jig)));
+                           .arg(MsgQueueUsed(jig)),
+                       this);
         return;
     }
 }
 
 void TMON_Form_Monitor::MON_Btn_SaveClick() {
-    const QString path = ChooseTraceLogFile(this);
-    if (path.isEmpty()) return;
-    QString error;
-    if (!WriteTraceLogFile(traceLog, path, &error))
-        ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
-                       QStringLiteral("The trace log could not be saved to %1.\n%2").arg(path, error));
+    ChooseTraceLogFile(this, [this](const QString& path) {
+        if (path.isEmpty()) return;
+        QString error;
+        if (!WriteTraceLogFile(traceLog, path, &error))
+            ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
+                           QStringLiteral("The trace log could not be saved to %1.\n%2").arg(path, error),
+                           this);
+    });
 }

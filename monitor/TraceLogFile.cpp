@@ -2,8 +2,10 @@
 
 #include "monitor/TraceLog.h"
 
+#include "platform/MessageBoxes.h"
 #include <QDateTime>
 #include <QDir>
+
 #include <QFileDialog>
 #include <QSaveFile>
 
@@ -31,11 +33,16 @@ void SetTraceLogFileChooser(TraceLogFileChooser chooser) {
     Chooser() = std::move(chooser);
 }
 
-QString ChooseTraceLogFile(QWidget* parent) {
-    if (Chooser()) return Chooser()(parent);
+void ChooseTraceLogFile(QWidget* parent, std::function<void(const QString& path)> chosen) {
+    if (Chooser()) return chosen(Chooser()(parent));
     const QString suggested = QDir::current().filePath(
         QStringLiteral("trace-%1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Trace Log"), suggested,
-                                        QStringLiteral("Text files (*.txt);;All files (*)"));
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Save Trace Log"), suggested,
+                                   QStringLiteral("Text files (*.txt);;All files (*)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    OpenDialog(dialog, [dialog, chosen = std::move(chosen)](int result) {
+        chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+    });
 }

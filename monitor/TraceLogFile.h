@@ -12,8 +12,9 @@ class TraceLog;
 // returns false with the reason in error.
 bool WriteTraceLogFile(const TraceLog& log, const QString& path, QString* error);
 
-// Asks for the file to save to; an empty result means the operator cancelled. Tests put their
-// own chooser in place of the file dialog; an empty chooser brings the dialog back.
+// Asks for the file to save to over parent's window alone, and hands it to chosen once the dialog
+// closes; an empty path means the operator cancelled. Tests put their own chooser in place of the
+// file dialog; an empty chooser brings the dialog back.
 using TraceLogFileChooser = std::function<QString(QWidget* parent)>;
 void SetTraceLogFileChooser(TraceLogFileChooser chooser);
-QString ChooseTraceLogFile(QWidget* parent);
+void ChooseTraceLogFile(QWidget* parent, std::function<void(const QString& path)> chosen);

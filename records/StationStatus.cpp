@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -66,18 +67,23 @@ struct TStatusSender::TShared {
     QThread* thread = nullptr;
     TStatusConnection* connection = nullptr; // lives in thread
     mutable std::mutex mutex;
-    std::optional<std::pair<QString, TStationStatus>> latest;
+    // The latest status of each station id: the jigs of one bench share the sender, and one jig's
+    // status never takes the place of another's.
+    std::map<QString, std::pair<QString, TStationStatus>> latest;
     int stored = 0;
     QString lastError;
 
     void SendLatest() {
-        std::pair<QString, TStationStatus> job;
+        std::map<QString, std::pair<QString, TStationStatus>> jobs;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!latest) return;
-            job = std::move(*latest);
-            latest.reset();
+            jobs.swap(latest);
         }
+        for (const auto& [station, job] : jobs)
+            Send(job);
+    }
+
+    void Send(const std::pair<QString, TStationStatus>& job) {
         QString error;
         TRecordConnection& server = connection->server;
         if (server.IsOpen() && connection->address != job.first) server.Close();
@@ -116,7 +122,7 @@ TStatusSender::TStatusSender() : shared(std::make_shared<TShared>()) {
 TStatusSender::~TStatusSender() {
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->latest.reset();
+        shared->latest.clear();
     }
     shared->thread->quit();
     if (shared->thread->wait(QDeadlineTimer(FinishWaitMs))) {
@@ -129,8 +135,8 @@ TStatusSender::~TStatusSender() {
 void TStatusSender::Tell(const QString& address, const TStationStatus& status) {
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        const bool waiting = shared->latest.has_value();
-        shared->latest.emplace(address, status);
+        const bool waiting = !shared->latest.empty();
+        shared->latest[status.station] = {address, status};
         if (waiting) return; // the send already asked for takes this one
     }
     std::shared_ptr<TShared> on = shared;

@@ -34,7 +34,7 @@ bool StoreStationStatus(QSqlDatabase& server, const TStationStatus& status, QStr
 void NotifyLine(QSqlDatabase& server, const QString& what);
 
 // Sends statuses on a thread of its own over one connection kept open between them. Only the
-// latest status waits: a server that is slow or away holds one status, never a queue of them.
+// latest status of each station waits: a server that is slow or away holds one status, never a queue of them.
 class TStatusSender {
   public:
     TStatusSender();

@@ -250,15 +250,16 @@ TEST_F(MainWindowTest, AboutAndSetupAreMadeForEachUseAndHelpShowsTheGuide) {
         QTest::mouseClick(ABO_Form_About->ABO_BitBtn_OK, Qt::LeftButton);
     });
     jig.MF_Form_MainForm->About1->trigger();
+    EXPECT_TRUE(WaitFor([] { return ABO_Form_About == nullptr; }));
     EXPECT_EQ(version, VELMAR_TEST_VERSION);
-    EXPECT_EQ(ABO_Form_About, nullptr);
 
     WhenModalShows([this](QDialog* dialog) {
         EXPECT_EQ(dialog, jig.SET_Form_Setup);
         dialog->reject();
     });
     jig.MF_Form_MainForm->Setup1->trigger();
-    EXPECT_EQ(jig.SET_Form_Setup, nullptr);
+    EXPECT_NE(jig.SET_Form_Setup, nullptr); // open over the window, the loop going on
+    EXPECT_TRUE(WaitFor([this] { return jig.SET_Form_Setup == nullptr; }));
 
     jig.MF_Form_MainForm->Contents1->trigger();
     ASSERT_NE(jig.MF_Form_MainForm->HelpWindow(), nullptr);
@@ -273,8 +274,9 @@ TEST_F(MainWindowTest, SerialMonitorOpensModallyAndOnlyHides) {
         dialog->close();
     });
     jig.MF_Form_MainForm->SerialMonitor1Click();
+    EXPECT_TRUE(jig.MON_Form_Monitor->isModal());
+    EXPECT_TRUE(WaitFor([this] { return !jig.MON_Form_Monitor->isVisible(); }));
     EXPECT_NE(jig.MON_Form_Monitor, nullptr);
-    EXPECT_FALSE(jig.MON_Form_Monitor->isVisible());
 }
 
 namespace {

@@ -241,7 +241,7 @@ TEST_F(RecordsDialogTest, BrowsingForTheDatabaseNeverOpensTheFile) {
             }
     });
     dialog.BrowseDatabase->click();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(WaitFor([&] { return shown; }));
     char events[4096];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "the file was opened";
     ::close(watch);

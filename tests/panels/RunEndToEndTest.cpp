@@ -51,10 +51,10 @@ class RunEndToEnd : public ::testing::Test {
     RunEndToEnd() : savedDir(QDir::currentPath()) {
         QDir::setCurrent(QString::fromStdString(dir.Path()));
         // Asked for a serial number means the scan went wrong: cancel, and the save fails.
-        jig.Prompts = {[](QWidget*) { return std::optional<QString>(); },
-                       [this](QWidget*, const QString&) { return folder; },
-                       [](QWidget*, const QString&) { return true; },
-                       [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }};
+        jig.Prompts = {[](QWidget*, auto answer) { answer(std::nullopt); },
+                       [this](QWidget*, const QString&, auto answer) { answer(folder); },
+                       [](QWidget*, const QString&, auto answer) { answer(true); },
+                       [](QWidget*, const QString&, auto answer) { answer(UnsavedRunChoice::Discard); }};
         SetMessageBoxSink([](MessageKind, const QString& title, const QString& text) {
             ADD_FAILURE() << "message box " << title.toStdString() << ": " << text.toStdString();
         });

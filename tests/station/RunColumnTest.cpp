@@ -32,10 +32,10 @@ class RunColumnTest : public StationTest {
     RunColumnTest() {
         folder = dir.Path("records");
         QDir().mkpath(folder);
-        jig.Prompts = {[this](QWidget*) -> std::optional<QString> { return serial; },
-                       [this](QWidget*, const QString&) { return folder; },
-                       [](QWidget*, const QString&) { return true; },
-                       [](QWidget*, const QString&) { return UnsavedRunChoice::Discard; }};
+        jig.Prompts = {[this](QWidget*, auto answer) { answer(serial); },
+                       [this](QWidget*, const QString&, auto answer) { answer(folder); },
+                       [](QWidget*, const QString&, auto answer) { answer(true); },
+                       [](QWidget*, const QString&, auto answer) { answer(UnsavedRunChoice::Discard); }};
     }
     ~RunColumnTest() override { jig.Prompts = {}; }
 

@@ -87,26 +87,33 @@ class TestRecordTest : public StationTest {
     TestRecordTest() {
         folder = dir.Path("records");
         QDir().mkpath(folder);
-        jig.Prompts = {[this](QWidget*) -> std::optional<QString> {
+        jig.Prompts = {[this](QWidget*, auto answer) {
                            ++serialAsked;
-                           return serial;
+                           answer(serial);
                        },
-                       [this](QWidget*, const QString&) {
+                       [this](QWidget*, const QString&, auto answer) {
                            ++folderAsked;
-                           return folder;
+                           answer(folder);
                        },
-                       [this](QWidget*, const QString&) {
+                       [this](QWidget*, const QString&, auto answer) {
                            ++incompleteAsked;
-                           return saveIncomplete;
+                           answer(saveIncomplete);
                        },
-                       [this](QWidget*, const QString& question) {
+                       [this](QWidget*, const QString& question, auto answer) {
                            unsavedQuestions << question;
-                           return unsavedChoice;
+                           answer(unsavedChoice);
                        }};
     }
     ~TestRecordTest() override { jig.Prompts = {}; }
 
     void Save() { jig.MF_Form_MainForm->SaveTestRecord1->trigger(); }
+    // Whether the station may leave the run, the prompts answering at once.
+    bool Settle() {
+        std::optional<bool> settled;
+        SettleUnsavedRun(jig, jig.MF_Form_MainForm, [&](bool ok) { settled = ok; });
+        EXPECT_TRUE(settled) << "not answered at once";
+        return settled.value_or(false);
+    }
 
     QStringList RecordFiles() const { return QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name); }
     QString Csv() const { return QString::fromUtf8(ReadFile(QDir(folder).filePath(TestRecordCsvFileName))); }
@@ -412,9 +419,9 @@ TEST_F(TestRecordTest, AnotherModelStartsANewRunWithNoResultsCarriedOver) {
 }
 
 TEST_F(TestRecordTest, ExitWithAnUnsavedRunAsksToSaveDiscardOrCancel) {
-    EXPECT_TRUE(SettleUnsavedRun(jig, jig.MF_Form_MainForm)); // no run: nothing to ask
+    EXPECT_TRUE(Settle()); // no run: nothing to ask
     Identity(jig, 3, 2, 3);
-    EXPECT_TRUE(SettleUnsavedRun(jig, jig.MF_Form_MainForm)); // a run with no result yet: nothing to lose
+    EXPECT_TRUE(Settle()); // a run with no result yet: nothing to lose
     EXPECT_TRUE(unsavedQuestions.isEmpty());
 
     PressAndRelease(jig, RxLarchKeyReport, {5});

@@ -27,8 +27,10 @@ class RefusedUnit : public StationTest {
   protected:
     RefusedUnit() {
         QDir().mkpath(dir.Path("records"));
-        jig.Prompts.askFolder = [this](QWidget*, const QString&) { return dir.Path("records"); };
-        jig.Prompts.confirmIncomplete = [](QWidget*, const QString&) { return true; };
+        jig.Prompts.askFolder = [this](QWidget*, const QString&, auto answer) {
+            answer(dir.Path("records"));
+        };
+        jig.Prompts.confirmIncomplete = [](QWidget*, const QString&, auto answer) { answer(true); };
     }
     ~RefusedUnit() override { jig.Prompts = {}; }
 
@@ -65,7 +67,11 @@ class RefusedUnit : public StationTest {
         ASSERT_TRUE(WaitFor([&] { return Panel().Check->Answer() != nullptr; }, 10000));
         QCoreApplication::processEvents();
     }
-    bool Save() { return SaveTestRecordInteractive(jig, jig.MF_Form_MainForm); }
+    bool Save() {
+        bool saved = false;
+        SaveTestRecordInteractive(jig, jig.MF_Form_MainForm, [&](bool ok) { saved = ok; });
+        return saved;
+    }
     std::optional<TRun> Stored() {
         TRecordConnection bench;
         QString error;

@@ -71,3 +71,28 @@ TEST_F(StationStatusTest, FollowsTheRunAndTellsTheLinesChannel) {
     EXPECT_EQ(count.value(0).toInt(), 1);
     EXPECT_EQ(jig.MF_Form_MainForm->StatusReporter->Now().stepsPassed, 3);
 }
+
+// The jigs of a bench share the sender: each station's latest status reaches the server, one
+// jig's never standing in for another's.
+TEST_F(StationStatusTest, StatusesOfTwoJigsToldTogetherBothArrive) {
+    const auto rowsOf = [&] {
+        QStringList rows;
+        QSqlQuery query(line.Db());
+        if (query.exec(QStringLiteral("SELECT station, model FROM station_status WHERE station LIKE 'pc-7:%' "
+                                      "ORDER BY station")))
+            while (query.next())
+                rows << query.value(0).toString() + " " + query.value(1).toString();
+        return rows.join(", ");
+    };
+    TStationStatus third;
+    third.station = QStringLiteral("pc-7:COM3");
+    third.model = QStringLiteral("Cedar");
+    TStationStatus fourth = third;
+    fourth.station = QStringLiteral("pc-7:COM4");
+    fourth.model = QStringLiteral("Aspen");
+    StationRecords().TellStatus(third);
+    StationRecords().TellStatus(fourth);
+    // Sooner than the heartbeat would send them again.
+    EXPECT_TRUE(WaitFor([&] { return rowsOf() == "pc-7:COM3 Cedar, pc-7:COM4 Aspen"; }, 3000))
+        << rowsOf().toStdString();
+}

@@ -1,5 +1,6 @@
 #include "StationChild.h"
 
+#include "app/Bench.h"
 #include "app/MainForm.h"
 #include "app/Station.h"
 #include "app/StationJig.h"
@@ -26,7 +27,7 @@ class FirstPaint : public QObject {
   public:
     long long entered = 0, appMade = 0, created = 0;
     bool seen = false;
-    TMF_Form_MainForm* mainForm = nullptr; // the station's, whose Start is pressed once it shows
+    TBench* bench = nullptr; // the station's, whose jigs' Start is pressed once the first shows
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -34,7 +35,10 @@ class FirstPaint : public QObject {
         seen = true;
         std::printf("SHOWN %lld %lld %lld %lld\n", entered, appMade, created, MonotonicNs());
         std::fflush(stdout);
-        QTimer::singleShot(0, [form = mainForm] { form->MF_SpeedButton_Start->click(); });
+        QTimer::singleShot(0, [bench = bench] {
+            for (const auto& jig : bench->Jigs())
+                jig->MF_Form_MainForm->MF_SpeedButton_Start->click();
+        });
         return false;
     }
 };
@@ -50,8 +54,8 @@ int RunStationChild(int argc, char** argv) {
     // The main window is shown inside CreateStation; its first paint comes from the loop.
     TStationJig& jig = CreateStation();
     watch.created = MonotonicNs();
-    watch.mainForm = jig.MF_Form_MainForm;
-    watch.mainForm->installEventFilter(&watch);
+    watch.bench = StationBench();
+    jig.MF_Form_MainForm->installEventFilter(&watch);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&input] {

@@ -20,6 +20,12 @@
 //
 //   velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N]
 //                  [--flood-seconds S] [--offscreen-only]
+//   velmar-latency --jigs [--keys N] [--pace-ms MS] [--idle-seconds S]
+//
+// With --jigs it measures the bench of several jigs instead: the first jig's key latency with no
+// other jig, then with three more jigs in the same station (opened from its jig file, as at a
+// start), each linked to a simulator of its own that sends key reports as fast as the line would
+// carry them; and the station's processor time at idle in both.
 #include "ChildStation.h"
 #include "LineTap.h"
 #include "ProcFigures.h"
@@ -28,6 +34,7 @@
 #include "StationChild.h"
 #include "UnitSimProcess.h"
 #include "XServer.h"
+#include "app/Bench.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -35,10 +42,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,7 +68,8 @@ struct Settings {
     long frames = 100000;
     int startups = 5;
     int floodSeconds = 10;
-    bool x = true; // also under Xvfb, when there is one
+    bool x = true;     // also under Xvfb, when there is one
+    bool jigs = false; // one jig alone against one of four, the others busy
     bool help = false;
     bool version = false;
 };
@@ -67,6 +77,7 @@ struct Settings {
 const char* const kUsage =
     "usage: velmar-latency [--keys N] [--pace-ms MS] [--idle-seconds S] [--frames N] [--startups N]\n"
     "                      [--flood-seconds S] [--offscreen-only]\n"
+    "       velmar-latency --jigs [--keys N] [--pace-ms MS] [--idle-seconds S]\n"
     "  --keys N           keys pressed and released, each timed from report to echo (default 1000)\n"
     "  --pace-ms MS       least time between key reports; 0 sends each once the last is answered\n"
     "                     (default 22, the line time of a report and its echo)\n"
@@ -75,6 +86,10 @@ const char* const kUsage =
     "  --startups N       start-ups timed to the main window's first paint (5)\n"
     "  --flood-seconds S  far end flooding link requests and never reading (10)\n"
     "  --offscreen-only   skip the run on an X server of our own (Xvfb)\n"
+    "  --jigs             instead: the key latency of the first jig alone and of the first of four\n"
+    "                     jigs whose other three take key reports at line rate, and the processor\n"
+    "                     time of each at idle, side by side (offscreen; --keys, --pace-ms and\n"
+    "                     --idle-seconds apply)\n"
     "  --version          the program's version\n"
     "exit status 2 for bad options\n";
 
@@ -91,6 +106,10 @@ bool Parse(int argc, char** argv, Settings& s) {
         }
         if (a == "--offscreen-only") {
             s.x = false;
+            continue;
+        }
+        if (a == "--jigs") {
+            s.jigs = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -447,6 +466,172 @@ void PrintComparison(const Settings& settings, const std::vector<PlatformRun>& r
     }
 }
 
+// The first jig's key latency and the station's idle processor time, with jigs jigs in the
+// station; the jigs after the first each have a simulator of their own that, while the first's
+// keys are timed, sends key reports at line rate.
+struct JigsRun {
+    int jigs = 1;
+    std::vector<double> echo;
+    int doubtful = 0;
+    uint64_t otherReports = 0;
+    double idleCpu = 0;
+    long idleWakeUps = 0;
+};
+
+bool RunJigs(const Settings& settings, const fs::path& root, int master, const std::string& ptyName, int jigs,
+             JigsRun& run) {
+    run.jigs = jigs;
+    const std::string name = "jigs-" + std::to_string(jigs);
+    const fs::path stationDir = root / ("station-" + name);
+    MakeStationDir(stationDir, ptyName);
+    std::vector<std::unique_ptr<UnitSimProcess>> others;
+    if (jigs > 1) {
+        std::string kept = "[jigs]\nsize=" + std::to_string(jigs - 1) + "\n";
+        for (int n = 2; n <= jigs; ++n) {
+            const fs::path simDir = root / (name + "-sim-" + std::to_string(n));
+            fs::create_directories(simDir);
+            others.push_back(std::make_unique<UnitSimProcess>(simDir.string(),
+                                                              std::vector<std::string>{"--model", "larch"}));
+            if (!others.back()->Start()) return Fail(name, others.back()->Error().c_str());
+            const fs::path link = stationDir / ("COM" + std::to_string(n));
+            fs::remove(link);
+            fs::create_symlink(others.back()->DevicePath(), link);
+            kept += std::to_string(n - 1) + "\\ComPort=" + std::to_string(n) + "\n";
+        }
+        FILE* file = std::fopen((stationDir / JigsFileName).c_str(), "w");
+        if (!file) return Fail(name, "cannot write the jig file");
+        std::fputs(kept.c_str(), file);
+        std::fclose(file);
+    }
+    const fs::path simDir = root / (name + "-sim-1");
+    fs::create_directories(simDir);
+    UnitSimProcess sim(simDir.string(), {"--model", "larch"});
+    if (!sim.Start()) return Fail(name, sim.Error().c_str());
+    const int simFd = OpenRaw(sim.DevicePath());
+    if (simFd < 0) return Fail(name, "cannot open the simulator's pty");
+    LineTap tap(master, simFd);
+    tap.Start();
+    struct CloseAtEnd {
+        LineTap& tap;
+        int fd;
+        ~CloseAtEnd() {
+            tap.Stop();
+            close(fd);
+        }
+    } closeAtEnd{tap, simFd};
+
+    ChildStation station;
+    StartupFigure shown;
+    if (!station.Start(stationDir.string()) || !ReadShown(station, shown) || !sim.WaitForLine("LINK UP", 20s))
+        return Fail(name, "the first jig's link did not come up");
+    for (auto& other : others)
+        if (!other->WaitForLine("LINK UP", 20s)) return Fail(name, "another jig's link did not come up");
+    if (!WaitUntil([&] { return sim.CountLines("RX ") >= 4; }, 10s))
+        return Fail(name, "the identity report got no answers");
+    std::this_thread::sleep_for(300ms);
+
+    // The other jigs' units: a key report each every line time of a report and its echo.
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        const auto pace = std::chrono::milliseconds(std::max(settings.paceMs, 1));
+        auto next = Clock::now();
+        for (long i = 0; !stop; ++i) {
+            next += pace;
+            std::this_thread::sleep_until(next);
+            for (auto& other : others) {
+                other->Send(std::string(i % 2 == 0 ? "press " : "release ") +
+                            std::to_string(PlainKey(i / 2)));
+                if (i % 32 == 0) other->TakeLines();
+            }
+            run.otherReports += others.size();
+        }
+    });
+    tap.TakeSamples();
+    const auto pace = std::chrono::milliseconds(settings.paceMs);
+    auto lastReport = Clock::now() - pace;
+    bool keysOk = true;
+    for (int i = 0; i < settings.keys && keysOk; ++i) {
+        const int key = PlainKey(i);
+        for (const char* verb : {"press", "release"}) {
+            std::this_thread::sleep_until(lastReport + pace);
+            lastReport = Clock::now();
+            if (!KeyThrough(sim, tap, verb, key)) keysOk = false;
+        }
+        sim.TakeLines();
+    }
+    stop = true;
+    feeder.join();
+    if (!keysOk) return Fail(name, "a key got no answer");
+    for (const KeySample& s : tap.TakeSamples()) {
+        if (s.stampDoubtful) ++run.doubtful;
+        if (s.echoMs >= 0 && !s.stampDoubtful) run.echo.push_back(s.echoMs);
+    }
+    for (auto& other : others)
+        other->TakeLines();
+
+    // Idle: every link up, no keys.
+    std::this_thread::sleep_for(500ms);
+    ProcFigures from, to;
+    ReadProcFigures(station.Pid(), from);
+    std::this_thread::sleep_for(std::chrono::seconds(settings.idleSeconds));
+    ReadProcFigures(station.Pid(), to);
+    run.idleCpu = to.cpuSeconds - from.cpuSeconds;
+    run.idleWakeUps = to.voluntarySwitches - from.voluntarySwitches;
+    station.Stop();
+    return true;
+}
+
+int MeasureJigs(const Settings& settings) {
+    char dirTemplate[] = "/tmp/velmar-latency-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return 1;
+    const fs::path root = dirTemplate;
+    int master = -1, slave = -1;
+    char ptyName[256] = {};
+    if (openpty(&master, &slave, ptyName, nullptr, nullptr) != 0) return 1;
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    std::printf("velmar-latency --jigs: offscreen, %d keys, reports every %d ms, idle %d s\n", settings.keys,
+                settings.paceMs, settings.idleSeconds);
+    std::fflush(stdout);
+    JigsRun alone, four;
+    const bool ok = RunJigs(settings, root, master, ptyName, 1, alone) &&
+                    RunJigs(settings, root, master, ptyName, MostJigs, four);
+    close(master);
+    close(slave);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    if (!ok) return 1;
+
+    const Summary a = Summarise(alone.echo), b = Summarise(four.echo);
+    std::printf("\nkey report to echo on the first jig (ms)      one jig alone    first of %d jigs\n",
+                MostJigs);
+    std::printf("  samples                                   %10zu  %18zu\n", alone.echo.size(),
+                four.echo.size());
+    std::printf("  median                                    %10.3f  %18.3f\n", a.median, b.median);
+    std::printf("  p99                                       %10.3f  %18.3f\n", a.p99, b.p99);
+    std::printf("  max                                       %10.3f  %18.3f\n", a.max, b.max);
+    std::printf("  stamps left out (relay held up)           %10d  %18d\n", alone.doubtful, four.doubtful);
+    std::printf("  key reports to the other jigs meanwhile   %10d  %18llu\n", 0,
+                static_cast<unsigned long long>(four.otherReports));
+    std::printf("  p99 with %d jigs / p99 alone: %.2f x (goal: at most 1.5 x)\n", MostJigs,
+                a.p99 > 0 ? b.p99 / a.p99 : 0.0);
+    const double seconds = settings.idleSeconds > 0 ? settings.idleSeconds : 1;
+    const double cpuAlone = 100.0 * alone.idleCpu / seconds, cpuFour = 100.0 * four.idleCpu / seconds;
+    std::printf("\nidle, every link up, no keys (%d s)          one jig alone    %d jigs\n",
+                settings.idleSeconds, MostJigs);
+    std::printf("  processor, %% of a core                    %10.3f  %18.3f\n", cpuAlone, cpuFour);
+    std::printf("  processor a jig, %% of a core              %10.3f  %18.3f\n", cpuAlone,
+                cpuFour / MostJigs);
+    std::printf("  each jig beyond the first, %% of a core    %10s  %18.3f\n", "",
+                (cpuFour - cpuAlone) / (MostJigs - 1));
+    std::printf("  wake-ups a second                         %10.1f  %18.1f\n",
+                static_cast<double>(alone.idleWakeUps) / seconds,
+                static_cast<double>(four.idleWakeUps) / seconds);
+    return 0;
+}
+
 int Measure(const Settings& settings) {
     char dirTemplate[] = "/tmp/velmar-latency-XXXXXX";
     if (!mkdtemp(dirTemplate)) return 1;
@@ -513,5 +698,5 @@ int main(int argc, char** argv) {
         std::printf("velmar-latency %s\n", VELMAR_VERSION);
         return 0;
     }
-    return Measure(settings);
+    return settings.jigs ? MeasureJigs(settings) : Measure(settings);
 }
