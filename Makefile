@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev lib
             libbenchmark-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev \
             fonts-dejavu-core fonts-dejavu-extra groff-base \
             libqt6sql6-sqlite libqt6sql6-psql postgresql \
-            qt6-httpserver-dev qt6-websockets-dev libjs-chart.js chromium
+            qt6-httpserver-dev qt6-websockets-dev libjs-chart.js chromium twm xfonts-base bc curl
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build test run run-line bench fuzz clean sanitize package
