@@ -19,11 +19,15 @@
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
 #include "records/StationRecords.h"
+#include "tests/line/DevToolsBrowser.h"
+#include "tests/line/LineProcess.h"
 #include "tests/records/PostgresServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -278,3 +282,59 @@ TEST_F(RunEndToEnd, TheNextUnitIdentifyingItselfStartsANewRun) {
         << jig.MF_Form_MainForm->MF_StatusBar->currentMessage().toStdString();
 }
 } // namespace
+
+// The line's view over the same server, in a real browser: the jig's tile follows a key's step
+// result and the save, and today's yield counts the saved run (the times are printed; the bounds
+// are generous, as the machine may be busy).
+TEST_F(RunEndToEnd, TheLinePageFollowsTheJigsStepsAndItsSave) {
+    if (!PostgresServer::Available()) GTEST_SKIP() << "no PostgreSQL server programs";
+    if (TDevToolsBrowser::Program().isEmpty()) GTEST_SKIP() << "no chromium";
+    PostgresServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    StartUnitAndStation("larch", server.Address());
+    jig.MF_Form_MainForm->MF_SpeedButton_Start->click();
+    ASSERT_TRUE(Until([this] { return jig.Run.Model() == ModelLarch; }));
+    // The jig's state made the server's tables (the line's view reads only a server that has them).
+    ASSERT_TRUE(Until([&] {
+        return !Records({"list", "--server", server.Address()}).contains("velmar-records:");
+    }));
+    TLineProcess line;
+    ASSERT_TRUE(line.Start({QStringLiteral("--server"), server.Address()})) << line.Error().toStdString();
+    TDevToolsBrowser browser;
+    QString error;
+    ASSERT_TRUE(browser.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(browser.Navigate(line.Url(QStringLiteral("/"))));
+
+    const QString station = CurrentRun().station;
+    const auto quoted = [](const QString& text) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1);
+    };
+    const auto tileSays = [&](const QString& text) {
+        return QStringLiteral(
+                   "[...document.querySelectorAll('article.tile')].some(t => t.textContent.includes(%1) "
+                   "&& t.textContent.includes(%2))")
+            .arg(quoted(station), quoted(text));
+    };
+    ASSERT_TRUE(browser.WaitUntil(tileSays(QStringLiteral("0 passed, 0 failed")), PatienceMs));
+
+    QElapsedTimer clock;
+    clock.start();
+    PressAndRelease(5);
+    ASSERT_TRUE(browser.WaitUntil(tileSays(QStringLiteral("1 passed, 0 failed")), PatienceMs));
+    const qint64 keyShown = clock.elapsed();
+
+    ScanSerialNumber(QStringLiteral("LR260043"));
+    clock.restart();
+    jig.MF_Form_MainForm->SaveTestRecord1->trigger();
+    ASSERT_TRUE(Until([this] { return jig.Run.IsSaved(); }));
+    ASSERT_TRUE(browser.WaitUntil(tileSays(QStringLiteral("Savedyes")), PatienceMs));
+    ASSERT_TRUE(browser.WaitUntil(
+        QStringLiteral("document.getElementById('today').textContent.includes('Larch')"), PatienceMs));
+    const qint64 saveShown = clock.elapsed();
+    std::printf("The line page showed the key's step %lld ms after the key, and the saved run %lld ms after "
+                "Save\n",
+                static_cast<long long>(keyShown), static_cast<long long>(saveShown));
+    EXPECT_TRUE(browser.TakeProblems().isEmpty());
+}
