@@ -485,8 +485,12 @@ void TMF_Form_MainForm::closeEvent(QCloseEvent* event) {
 void TMF_Form_MainForm::Setup1Click() {
     if (jig.SET_Form_Setup) return jig.SET_Form_Setup->raise();
     jig.SET_Form_Setup = new TSET_Form_Setup(jig, this);
-    QObject::connect(jig.SET_Form_Setup, &QObject::destroyed, this, [this] { jig.SET_Form_Setup = nullptr; });
-    OpenDialog(jig.SET_Form_Setup, [this](int) { jig.SET_Form_Setup = nullptr; });
+    // The dialog may go with this window, while the window is being destroyed: the jig, which
+    // outlives its windows, is told, not the window.
+    TStationJig* owner = &jig;
+    QObject::connect(jig.SET_Form_Setup, &QObject::destroyed, owner->SET_Form_Setup,
+                     [owner] { owner->SET_Form_Setup = nullptr; });
+    OpenDialog(jig.SET_Form_Setup, [owner](int) { owner->SET_Form_Setup = nullptr; });
 }
 
 void TMF_Form_MainForm::SerialMonitor1Click() {
