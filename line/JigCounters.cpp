@@ -1,5 +1,7 @@
 #include "line/JigCounters.h"
 
+#include "records/RunFilterSql.h"
+
 #include <QByteArray>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,39 +16,17 @@ struct TWhere {
     QVariantList values;
 };
 
+// The period, station and model of the filter (a unit's or a verdict's filter is no question of
+// a jig's health).
 TWhere WhereOf(const TRunFilter& filter) {
-    QStringList terms;
-    TWhere where;
-    const auto add = [&](const QString& value, const char* term) {
-        if (value.isEmpty()) return;
-        terms << QString::fromLatin1(term);
-        where.values << value;
-    };
-    add(filter.fromDay, "r.day >= ?");
-    add(filter.toDay, "r.day <= ?");
-    add(filter.station, "r.station = ?");
-    add(filter.model, "r.model = ?");
-    if (!terms.isEmpty()) where.sql = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    return where;
+    TRunFilter period = filter;
+    period.serialNumber.clear();
+    const TRunWhere where = RunFilterWhere(period, QStringLiteral("r"), VerdictTerm::Left);
+    return {where.Sql(), where.values};
 }
 
 bool Exec(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error) {
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        *error = query.lastError().text().simplified();
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (query.exec()) return true;
-    *error = query.lastError().text().simplified();
-    return false;
-}
-
-bool ReadToTheEnd(const QSqlQuery& query, QString* error) {
-    if (query.lastError().type() == QSqlError::NoError) return true;
-    *error = query.lastError().text().simplified();
-    return false;
+    return ExecFiltered(query, sql, values, error);
 }
 
 bool Shown(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "records/CsvLine.h"
 #include "records/RecordSchema.h"
+#include "records/RunFilterSql.h"
 #include "records/RunRecord.h"
 #include "records/SqlCalls.h"
 
@@ -26,34 +27,12 @@ struct TWhere {
 };
 
 TWhere WhereOf(const TRunFilter& filter) {
-    QStringList terms;
-    TWhere where;
-    const auto add = [&](const QString& value, const char* term) {
-        if (value.isEmpty()) return;
-        terms << QString::fromLatin1(term);
-        where.values << value;
-    };
-    add(filter.serialNumber, "r.serial_number = ?");
-    add(filter.model, "r.model = ?");
-    add(filter.verdict.toUpper(), "r.verdict = ?");
-    add(filter.station, "r.station = ?");
-    add(filter.fromDay, "r.day >= ?");
-    add(filter.toDay, "r.day <= ?");
-    if (!terms.isEmpty()) where.sql = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    return where;
+    const TRunWhere where = RunFilterWhere(filter);
+    return {where.Sql(), where.values};
 }
 
 bool Run(QSqlQuery& query, const QString& sql, const TWhere& where, QString* error) {
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        *error = query.lastError().text().simplified();
-        return false;
-    }
-    for (const QVariant& value : where.values)
-        query.addBindValue(value);
-    if (query.exec()) return true;
-    *error = query.lastError().text().simplified();
-    return false;
+    return ExecFiltered(query, sql, where.values, error);
 }
 
 const char* const RunColumns[] = {"run_id",  "serial_number",   "model",   "unit_version", "operator",

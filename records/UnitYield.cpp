@@ -1,5 +1,6 @@
 #include "records/UnitYield.h"
 
+#include "records/RunFilterSql.h"
 #include "records/SqlCalls.h"
 
 #include "records/RecordSchema.h"
@@ -21,51 +22,15 @@ namespace {
 const QLatin1String Pass("PASS");
 const QLatin1String Fail("FAIL");
 
-// Text in the order of its bytes on both databases (the line's server sorts by its collation
-// unless told), so that "first" and "next" are the same runs whichever database answers.
-
-struct TWhere {
-    QStringList terms;
-    QVariantList values;
-    QString Sql(const char* keyword = " WHERE ") const {
-        return terms.isEmpty() ? QString() : QLatin1String(keyword) + terms.join(QStringLiteral(" AND "));
-    }
-};
+using TWhere = TRunWhere;
 
 // The filter's terms over the runs table aliased alias; the verdict is no filter of a yield.
 TWhere WhereOf(const TRunFilter& filter, const QString& alias) {
-    TWhere where;
-    const auto add = [&](const QString& value, const char* term) {
-        if (value.isEmpty()) return;
-        where.terms << alias + QLatin1Char('.') + QLatin1String(term);
-        where.values << value;
-    };
-    add(filter.serialNumber, "serial_number = ?");
-    add(filter.model, "model = ?");
-    add(filter.station, "station = ?");
-    add(filter.fromDay, "day >= ?");
-    add(filter.toDay, "day <= ?");
-    return where;
+    return RunFilterWhere(filter, alias, VerdictTerm::Left);
 }
 
 bool Exec(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error) {
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        *error = query.lastError().text().simplified();
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (query.exec()) return true;
-    *error = query.lastError().text().simplified();
-    return false;
-}
-
-// A read that stops early (a damaged file, a server gone) ends the rows as the last row does.
-bool ReadToTheEnd(const QSqlQuery& query, QString* error) {
-    if (query.lastError().type() == QSqlError::NoError) return true;
-    *error = query.lastError().text().simplified();
-    return false;
+    return ExecFiltered(query, sql, values, error);
 }
 
 struct TUnitRun {

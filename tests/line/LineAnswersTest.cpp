@@ -2,6 +2,7 @@
 // a few days of generated runs, a reference unit and a repaired and scrapped unit, in a bench's
 // file and on a PostgreSQL server of the test's own that the view reads through the SELECT-only
 // role of its guide. One server for the binary, so one test.
+#include "CsvRows.h"
 #include "LineProcess.h"
 #include "LineServerFixture.h"
 #include "RecordsToolRun.h"
@@ -154,40 +155,6 @@ QString MostFailedText(const QJsonArray& steps) {
                      .arg(step.toObject().value("step").toString())
                      .arg(step.toObject().value("count").toInt());
     return words.join(QStringLiteral(", "));
-}
-
-// The CSV of velmar-records, cell by cell (quoted cells with "" inside; lines end in CR LF).
-std::vector<QStringList> CsvRows(const QString& text) {
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                cell += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            row << cell;
-            cell.clear();
-        } else if (c == QLatin1Char('\n')) {
-            row << cell;
-            cell.clear();
-            rows.push_back(row);
-            row.clear();
-        } else if (c != QLatin1Char('\r')) {
-            cell += c;
-        }
-    }
-    return rows;
 }
 
 QStringList CsvCellsOf(const QJsonObject& row, const QString& model, const QString& day,

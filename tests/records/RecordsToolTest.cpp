@@ -1,6 +1,7 @@
 // velmar-records over a bench database of a few hundred generated runs: what list, show, export
 // and yield answer, checked against the runs themselves, as tables and as CSV, runs named by
 // prefix and serial number, and errors in one line with status 2.
+#include "CsvRows.h"
 #include "GeneratedRuns.h"
 #include "RecordsToolRun.h"
 #include "records/RecordConnection.h"
@@ -18,39 +19,11 @@
 #include <map>
 
 namespace {
-// The rows of CSV as a spreadsheet reads them: quoted fields with doubled quotes, CR LF lines.
-std::vector<QStringList> CsvRows(const QString& text) {
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += c;
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row << field;
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            row << field;
-            field.clear();
-            rows.push_back(row);
-            row.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    EXPECT_TRUE(field.isEmpty() && row.isEmpty() && !quoted) << "CSV does not end with a whole line";
+// The tool's CSV, which always ends with a whole line.
+std::vector<QStringList> WholeCsvRows(const QString& text) {
+    bool whole = false;
+    std::vector<QStringList> rows = CsvRows(text, &whole);
+    EXPECT_TRUE(whole) << "CSV does not end with a whole line";
     return rows;
 }
 
@@ -226,7 +199,7 @@ TEST_F(RecordsTool, YieldCountsRunsAndUnitsPerModelDayAndStation) {
 
     const Answer csv = Tool({"yield", "--day", Day1.toString(Qt::ISODate), "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
-    const std::vector<QStringList> rows = CsvRows(csv.out);
+    const std::vector<QStringList> rows = WholeCsvRows(csv.out);
     ASSERT_EQ(rows.size(), expected.size() + 2); // header, the rows, the total
     EXPECT_EQ(rows[0].join(','), "model,day,station,runs,pass,fail,incomplete,report_yield,units,first_pass,"
                                  "second_pass,final,no_verdict,most_failed_steps,reference_runs");
@@ -265,7 +238,7 @@ TEST_F(RecordsTool, YieldCountsRunsAndUnitsPerModelDayAndStation) {
 TEST_F(RecordsTool, ListAsCsvHasTheTablesColumnsOneRunALine) {
     const Answer csv = Tool({"list", "--csv", "--model", "birch"});
     ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
-    const std::vector<QStringList> rows = CsvRows(csv.out);
+    const std::vector<QStringList> rows = WholeCsvRows(csv.out);
     EXPECT_EQ(rows.size(),
               static_cast<size_t>(CountRuns([](const TRun& r) { return r.model == "Birch"; })) + 1);
     EXPECT_EQ(rows.front().join(','), "run,started,serial,model,verdict,station,operator");

@@ -1,6 +1,7 @@
 // File, Save Test Record...: the JSON file per unit and the CSV line, the remembered folder, and
 // a folder that cannot take the record.
 #include "app/TestRecord.h"
+#include "CsvRows.h"
 #include "RecordSupport.h"
 #include "StationFixture.h"
 #include "app/MainForm.h"
@@ -45,41 +46,6 @@ std::map<QString, QString> Results(const QJsonObject& record) {
     for (const QJsonValue& step : record.value("steps").toArray())
         results[step.toObject().value("name").toString()] = step.toObject().value("result").toString();
     return results;
-}
-
-// A CSV file's lines, each split into its fields (quoted fields as a spreadsheet reads them).
-std::vector<QStringList> CsvRows(const QString& csv) {
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row << field;
-            field.clear();
-        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
-            row << field;
-            field.clear();
-            rows.push_back(row);
-            row.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return rows;
 }
 
 class TestRecordTest : public StationTest {
