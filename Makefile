@@ -9,7 +9,8 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev lib
             libbenchmark-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev \
             fonts-dejavu-core fonts-dejavu-extra groff-base \
             libqt6sql6-sqlite libqt6sql6-psql postgresql \
-            qt6-httpserver-dev qt6-websockets-dev libjs-chart.js chromium twm xfonts-base bc curl
+            qt6-httpserver-dev qt6-websockets-dev libjs-chart.js chromium twm xfonts-base bc curl \
+            debhelper dpkg-dev fakeroot lintian
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build test run run-line bench fuzz clean sanitize package
@@ -43,9 +44,18 @@ run-line: build
 sanitize:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DVELMAR_SANITIZE=ON
 
-# The Debian package of the station, the simulator and the frame tool, in $(BUILD_DIR)/.
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# The Debian packages (debian/): velmar-tester for a bench, velmar-line for the line's server,
+# built by dpkg-buildpackage from a copy of the tree in $(BUILD_DIR)/deb/, where they land. The
+# suite is not run again inside (make test runs it).
+DEB_DIR = $(BUILD_DIR)/deb
+package: deps
+	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/velmar-tester
+	git ls-files -z --cached --others --exclude-standard | \
+	    xargs -0 sh -c 'for f; do [ -e "$$f" ] || [ -L "$$f" ] && printf "%s\\0" "$$f"; done' - | \
+	    tar --null -T - -cf - | tar -xf - -C $(DEB_DIR)/velmar-tester
+	cd $(DEB_DIR)/velmar-tester && DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" \
+	    dpkg-buildpackage -b -us -uc
+	@ls $(DEB_DIR)/*.deb
 
 bench: build
 	./tools/run-benchmarks.sh $(BUILD_DIR)

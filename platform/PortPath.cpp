@@ -97,5 +97,8 @@ QString PortLostText(uint16_t number, const PortRoute& lost, const QString& syst
             : QStringLiteral(
                   "COM%1 (%2): the device has gone; the station will open it again as soon as it is "
                   "back");
+    // Qt's "Unknown error" is no reason at all (a pty whose far end closed gives no errno).
+    if (systemReason.isEmpty() || systemReason == QStringLiteral("Unknown error"))
+        return what.arg(number).arg(lost.device);
     return what.arg(number).arg(lost.device) + QStringLiteral("\nThe system reported: ") + systemReason;
 }

@@ -10,8 +10,9 @@
 #
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) the same runs under Xvfb with a short
 # scripted session: this script presses Start in the real window from outside (xdotool), the
-# simulator reports its identity and a few keys, and a picture of the station's window is saved
-# to BUILD_DIR/station.png.
+# simulator reports its identity and a few keys, a picture of the station's window is saved
+# to BUILD_DIR/station.png, the station is closed, then the simulator, and what the simulator
+# printed is shown.
 set -euo pipefail
 
 script=$(readlink -f "$0")
@@ -29,6 +30,12 @@ done
 run=$build/run
 mkdir -p "$run"
 cd "$run"
+# Qt's programs want a runtime folder of the user's own; a shell without a login session has none.
+if [[ -z ${XDG_RUNTIME_DIR:-} || ! -d ${XDG_RUNTIME_DIR:-} ]]; then
+    export XDG_RUNTIME_DIR=$run/runtime
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
 # The station finds its port through COM1 here; never let it fall back to a real serial port.
 rm -f COM1 COM2 COM3 COM4 SU52841.dat
 for n in 2 3 4; do ln -s "$run/no-such-device-$n" "COM$n"; done
@@ -78,7 +85,8 @@ wait_for 10 test -L COM1 || { echo "run-station: the simulator made no COM1" >&2
 
 source "$(dirname "$script")/station-x11.sh"
 "$tester" &
-pids+=($!)
+tester_pid=$!
+pids+=($tester_pid)
 main=$(x11_window "Velmar Factory Tester") || { echo "run-station: the station showed no window" >&2; exit 1; }
 sleep 0.5
 x11_keys "$main" alt+s # Start
@@ -99,8 +107,12 @@ sleep 0.5
 x11_grab "$main" "$picture"
 echo "show" >&4
 sleep 0.3
+# The station first: with the simulator gone first it would report its port lost.
+kill "$tester_pid" 2>/dev/null || true
+wait "$tester_pid" 2>/dev/null || true
 echo "quit" >&4
 exec 4>&-
+wait "${pids[0]}" 2>/dev/null || true
 cat sim.log
 if [[ -s $picture ]]; then
     echo "run-station: picture of the station saved to $picture"

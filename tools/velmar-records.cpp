@@ -293,6 +293,8 @@ int main(int argc, char** argv) {
     try {
         if (!args.parse(QCoreApplication::arguments())) Fail(args.errorText());
         if (args.isSet(QStringLiteral("help"))) args.showHelp(0);
+        // Qt's own options too: process() prints them and exits.
+        if (args.isSet(QStringLiteral("help-all"))) args.process(QCoreApplication::arguments());
         if (args.isSet(QStringLiteral("version"))) args.showVersion();
         Run(args);
     } catch (const TToolFailure& failure) {

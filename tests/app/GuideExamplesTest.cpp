@@ -18,6 +18,7 @@
 #include "panels/TLarch_Form.h"
 #include "platform/MessageBoxes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,16 +261,18 @@ TEST(GuideExamples, ManualPagesAreInstalledAndTheirExamplesRun) {
                                             QStringLiteral("--prefix"), prefix.Path(QStringLiteral("usr"))});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-    for (const char* program : {"velmar-tester", "velmar-unitsim", "velmar-frames"}) {
-        const QString page =
-            prefix.Path(QStringLiteral("usr/share/man/man1/%1.1").arg(QLatin1String(program)));
-        ASSERT_TRUE(QFile::exists(page)) << program;
+    const QStringList programs = QDir(prefix.Path(QStringLiteral("usr/bin"))).entryList(QDir::Files);
+    EXPECT_EQ(programs, QStringList({"velmar-frames", "velmar-line", "velmar-records", "velmar-tester",
+                                     "velmar-unitsim"}));
+    for (const QString& program : programs) {
+        const QString page = prefix.Path(QStringLiteral("usr/share/man/man1/%1.1").arg(program));
+        ASSERT_TRUE(QFile::exists(page)) << program.toStdString();
         QProcess groff;
         groff.start(QStringLiteral("groff"),
                     {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"), page});
-        ASSERT_TRUE(groff.waitForFinished(10000)) << program;
-        EXPECT_EQ(groff.exitCode(), 0) << program;
-        EXPECT_EQ(groff.readAllStandardError().toStdString(), "") << program;
+        ASSERT_TRUE(groff.waitForFinished(10000)) << program.toStdString();
+        EXPECT_EQ(groff.exitCode(), 0) << program.toStdString();
+        EXPECT_EQ(groff.readAllStandardError().toStdString(), "") << program.toStdString();
     }
 
     const QStringList lines = GuideLines(QStringLiteral("docs/man/velmar-frames.1"));
@@ -292,6 +295,27 @@ TEST(GuideExamples, ManualPagesAreInstalledAndTheirExamplesRun) {
         ++examples;
     }
     EXPECT_GE(examples, 2);
+}
+
+// Every option a tool's --help lists is told in its manual page.
+TEST(GuideExamples, ManualPagesTellEveryOptionTheHelpLists) {
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    for (const char* program : {"velmar-unitsim", "velmar-frames", "velmar-records", "velmar-line"}) {
+        QProcess tool;
+        tool.start(QStringLiteral(VELMAR_BINARY_DIR "/") + QLatin1String(program),
+                   {QStringLiteral("--help")});
+        ASSERT_TRUE(tool.waitForFinished(10000)) << program;
+        const QString help = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        const QString page = GuideLines(QStringLiteral("docs/man/%1.1").arg(QLatin1String(program)))
+                                 .join(QLatin1Char('\n'))
+                                 .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        int listed = 0;
+        for (const QRegularExpressionMatch& m : option.globalMatch(help)) {
+            EXPECT_TRUE(page.contains(m.captured(0))) << program << " " << m.captured(0).toStdString();
+            ++listed;
+        }
+        EXPECT_GT(listed, 0) << program;
+    }
 }
 
 // The operator's guide's examples, done as it says with the simulator as the unit: the link to

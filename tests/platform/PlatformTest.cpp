@@ -231,3 +231,20 @@ TEST(VelmarApplicationTest, ExceptionEscapingAnEventHandlerIsReportedAndTheLoopG
     SetMessageBoxSink({});
     EXPECT_EQ(reports, std::vector<QString>{"COM9: No such file or directory"});
 }
+
+TEST(PortLostTextTest, SaysTheSystemsReasonOnlyWhenThereIsOne) {
+    PortRoute lost;
+    lost.device = QStringLiteral("/dev/ttyUSB0");
+    const QString gone = QStringLiteral(
+        "COM2 (/dev/ttyUSB0): the device has gone; the station will open it again as soon as it is back");
+    const struct {
+        const char* reason;
+        QString text;
+    } cases[] = {
+        {"Input/output error", gone + QStringLiteral("\nThe system reported: Input/output error")},
+        {"Unknown error", gone},
+        {"", gone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortLostText(2, lost, QString::fromLatin1(c.reason)), c.text) << c.reason;
+}
