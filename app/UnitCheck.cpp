@@ -26,6 +26,9 @@ TUnitCheck::TUnitCheck(QObject* parent) : QObject(parent), settle(new QTimer(thi
 void TUnitCheck::SerialChanged(const QString& text, const QString& at, bool entered) {
     const QString trimmed = text.trimmed();
     station = at;
+    // The run panel tells the serial number at every key report: unchanged, the look-up asked for
+    // (or the wait before it) stands.
+    if (trimmed == serial && !entered) return;
     if (trimmed != serial) {
         serial = trimmed;
         answer.reset();
@@ -39,11 +42,11 @@ void TUnitCheck::SerialChanged(const QString& text, const QString& at, bool ente
         settle->stop();
         return;
     }
-    if (entered) {
-        if (!answer && !asking) Ask();
-        return;
-    }
-    if (!answer && !asking) settle->start();
+    if (answer || asking) return;
+    if (entered)
+        Ask();
+    else
+        settle->start();
 }
 
 void TUnitCheck::Ask() {

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,4 +144,20 @@ TEST_F(RefusedUnit, ASaveBeforeTheAnswerFollowsWhatTheBenchKnows) {
     EXPECT_FALSE(Save());
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.back().text.contains("Refused, to rework")) << boxes.back().text.toStdString();
+}
+
+TEST_F(RefusedUnit, IsLookedUpWhileKeysArePressedWithoutEnter) {
+    Earlier(3, false);
+    Identity(jig, 3, 2, 3);
+    Panel().SerialNumber->setFocus();
+    QTest::keyClicks(Panel().SerialNumber, Serial);
+    // Key reports faster than the wait after the last keystroke: the look-up is not put off by them.
+    QElapsedTimer clock;
+    clock.start();
+    while (!Panel().Check->Answer() && clock.elapsed() < 10000) {
+        PressAndRelease(jig, RxLarchKeyReport, {5});
+        QTest::qWait(100);
+    }
+    ASSERT_NE(Panel().Check->Answer(), nullptr);
+    EXPECT_TRUE(Panel().UnitHistory->text().contains("Refused, to rework"));
 }
