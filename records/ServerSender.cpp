@@ -4,8 +4,8 @@
 #include "records/RetestPolicy.h"
 #include "records/StationStatus.h"
 #include "records/UnitRecords.h"
+#include "records/WorkerThread.h"
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -143,13 +143,9 @@ TServerSender::TServerSender() : replies(new QObject()), watchdog(new QTimer(rep
 
 std::shared_ptr<TServerSender::TWorker> TServerSender::NewWorker() {
     auto made = std::make_shared<TWorker>();
-    made->thread = new QThread();
-    made->thread->setObjectName(QStringLiteral("velmar-records-sender"));
     made->object = new QObject();
-    made->object->moveToThread(made->thread);
-    QObject::connect(made->thread, &QThread::finished, made->object, &QObject::deleteLater);
     made->replies = replies;
-    made->thread->start();
+    made->thread = StartWorkerThread(QStringLiteral("velmar-records-sender"), made->object);
     return made;
 }
 
@@ -159,10 +155,8 @@ void TServerSender::LetGo(const std::shared_ptr<TWorker>& old) {
         old->replies = nullptr;
     }
     old->abandoned = true;
-    // Its thread ends once the server answers or the connection's time runs out, and is deleted
-    // then (or ends with the program). Its event loop runs until quit, so finished comes after.
-    QObject::connect(old->thread, &QThread::finished, old->thread, &QObject::deleteLater);
-    old->thread->quit();
+    // Its thread ends once the server answers or the connection's time runs out.
+    LetWorkerThreadGo(old->thread);
 }
 
 TServerSender::~TServerSender() {
@@ -173,12 +167,7 @@ TServerSender::~TServerSender() {
     worker->abandoned = true;
     // Replies already posted to it are dropped with it.
     delete replies;
-    worker->thread->quit();
-    if (worker->thread->wait(QDeadlineTimer(FinishWaitMs))) {
-        delete worker->thread;
-        return;
-    }
-    QObject::connect(worker->thread, &QThread::finished, worker->thread, &QObject::deleteLater);
+    EndWorkerThread(worker->thread, FinishWaitMs);
 }
 
 bool TServerSender::Start(TJob job, Done done) {

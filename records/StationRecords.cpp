@@ -137,15 +137,18 @@ bool TStationRecords::NotSavedThere(QString* error) {
     return false;
 }
 
-bool TStationRecords::StoreRepair(const TRepair& repair, QString* error) {
+bool TStationRecords::StoreUnitRecord(const std::function<QString(QSqlDatabase&)>& problemOf,
+                                      const char* refused,
+                                      const std::function<StoreOutcome(QSqlDatabase&, bool, QString*)>& store,
+                                      QString* error) {
     if (!OpenBench(error)) return false;
     if (!bench.StillAtPath(error)) return NotSavedThere(error);
-    if (const QString problem = RepairProblem(bench.Db(), repair); !problem.isEmpty()) {
-        *error = QStringLiteral("The repair is not recorded: %1.").arg(problem);
+    if (const QString problem = problemOf(bench.Db()); !problem.isEmpty()) {
+        *error = QString::fromLatin1(refused).arg(problem);
         return false;
     }
     const bool toServer = !settings.server.isEmpty();
-    const StoreOutcome outcome = ::StoreRepair(bench.Db(), repair, toServer, error);
+    const StoreOutcome outcome = store(bench.Db(), toServer, error);
     if (outcome == StoreOutcome::Failed) return false;
     if (toServer && outcome == StoreOutcome::Stored) {
         ++recordsWaiting;
@@ -154,21 +157,18 @@ bool TStationRecords::StoreRepair(const TRepair& repair, QString* error) {
     return true;
 }
 
+bool TStationRecords::StoreRepair(const TRepair& repair, QString* error) {
+    return StoreUnitRecord(
+        [&](QSqlDatabase& db) { return RepairProblem(db, repair); }, "The repair is not recorded: %1.",
+        [&](QSqlDatabase& db, bool queue, QString* why) { return ::StoreRepair(db, repair, queue, why); },
+        error);
+}
+
 bool TStationRecords::StoreScrap(const TScrap& scrap, QString* error) {
-    if (!OpenBench(error)) return false;
-    if (!bench.StillAtPath(error)) return NotSavedThere(error);
-    if (const QString problem = ScrapProblem(bench.Db(), scrap); !problem.isEmpty()) {
-        *error = QStringLiteral("The unit is not scrapped: %1.").arg(problem);
-        return false;
-    }
-    const bool toServer = !settings.server.isEmpty();
-    const StoreOutcome outcome = ::StoreScrap(bench.Db(), scrap, toServer, error);
-    if (outcome == StoreOutcome::Failed) return false;
-    if (toServer && outcome == StoreOutcome::Stored) {
-        ++recordsWaiting;
-        SendPending();
-    }
-    return true;
+    return StoreUnitRecord(
+        [&](QSqlDatabase& db) { return ScrapProblem(db, scrap); }, "The unit is not scrapped: %1.",
+        [&](QSqlDatabase& db, bool queue, QString* why) { return ::StoreScrap(db, scrap, queue, why); },
+        error);
 }
 
 TUnitLookupAsk TStationRecords::AskFor(const QString& serial, const QString& station) const {

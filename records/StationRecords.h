@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,6 @@ class TStationRecords {
     // The jig's state now, for the line's view, sent on a thread of its own when the line has a
     // server (only the latest waits; nothing when the line has none).
     void TellStatus(const TStationStatus& status);
-    const TStatusSender& StatusSender() const { return statuses; }
     // Starts sending what the outbox holds, on the sender's thread; never waits for the server.
     // The status says how it went once the server has answered.
     void SendPending();
@@ -65,6 +65,11 @@ class TStationRecords {
     // Opens the bench's file and counts its outbox, once.
     bool OpenBench(QString* error);
     bool NotSavedThere(QString* error);
+    // A repair or a scrap: refused in words (refused holds %1 for the problem), or stored in the
+    // bench's file and queued for the line's server when there is one.
+    bool StoreUnitRecord(const std::function<QString(QSqlDatabase&)>& problemOf, const char* refused,
+                         const std::function<StoreOutcome(QSqlDatabase&, bool, QString*)>& store,
+                         QString* error);
     void ServerAnswered(int sentFor, const TServerReply& reply);
     int RunsWaiting() const; // in the outbox and not held
     int Waiting() const;     // runs, repairs and scraps that wait for the server

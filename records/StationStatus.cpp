@@ -2,12 +2,11 @@
 
 #include "records/RecordConnection.h"
 #include "records/SqlCalls.h"
+#include "records/WorkerThread.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <map>
 #include <mutex>
@@ -70,8 +69,6 @@ struct TStatusSender::TShared {
     // The latest status of each station id: the jigs of one bench share the sender, and one jig's
     // status never takes the place of another's.
     std::map<QString, std::pair<QString, TStationStatus>> latest;
-    int stored = 0;
-    QString lastError;
 
     void SendLatest() {
         std::map<QString, std::pair<QString, TStationStatus>> jobs;
@@ -92,31 +89,20 @@ struct TStatusSender::TShared {
             TServerSession session;
             session.statementTimeoutMs = StatusStatementMs;
             session.idleInTransactionMs = StatusStatementMs;
+            // Not heard, the bench greys out on the line's page; the next status tries again.
             if (!ParseServerAddress(job.first, &address, &error) ||
-                !server.OpenServer(address, &error, session)) {
-                std::lock_guard<std::mutex> lock(mutex);
-                lastError = WithoutPasswords(error);
+                !server.OpenServer(address, &error, session))
                 return;
-            }
             connection->address = job.first;
         }
-        const bool ok = StoreStationStatus(server.Db(), job.second, &error);
-        if (!ok) server.Close(); // opened again with the next status
-        std::lock_guard<std::mutex> lock(mutex);
-        if (ok)
-            ++stored;
-        else
-            lastError = WithoutPasswords(error);
+        if (!StoreStationStatus(server.Db(), job.second, &error))
+            server.Close(); // opened again with the next
     }
 };
 
 TStatusSender::TStatusSender() : shared(std::make_shared<TShared>()) {
-    shared->thread = new QThread();
-    shared->thread->setObjectName(QStringLiteral("velmar-status"));
     shared->connection = new TStatusConnection();
-    shared->connection->moveToThread(shared->thread);
-    QObject::connect(shared->thread, &QThread::finished, shared->connection, &QObject::deleteLater);
-    shared->thread->start();
+    shared->thread = StartWorkerThread(QStringLiteral("velmar-status"), shared->connection);
 }
 
 TStatusSender::~TStatusSender() {
@@ -124,12 +110,7 @@ TStatusSender::~TStatusSender() {
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->latest.clear();
     }
-    shared->thread->quit();
-    if (shared->thread->wait(QDeadlineTimer(FinishWaitMs))) {
-        delete shared->thread;
-        return;
-    }
-    QObject::connect(shared->thread, &QThread::finished, shared->thread, &QObject::deleteLater);
+    EndWorkerThread(shared->thread, FinishWaitMs);
 }
 
 void TStatusSender::Tell(const QString& address, const TStationStatus& status) {
@@ -142,14 +123,4 @@ void TStatusSender::Tell(const QString& address, const TStationStatus& status) {
     std::shared_ptr<TShared> on = shared;
     QMetaObject::invokeMethod(
         on->connection, [on] { on->SendLatest(); }, Qt::QueuedConnection);
-}
-
-int TStatusSender::Stored() const {
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    return shared->stored;
-}
-
-QString TStatusSender::LastError() const {
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    return shared->lastError;
 }

@@ -43,9 +43,6 @@ class TStatusSender {
     TStatusSender& operator=(const TStatusSender&) = delete;
 
     void Tell(const QString& address, const TStationStatus& status);
-    // Tests: how many statuses reached the server, and the last error.
-    int Stored() const;
-    QString LastError() const;
 
   private:
     struct TShared;

@@ -84,12 +84,12 @@ TUnitLookup LookUpUnit(const TUnitLookupAsk& ask) {
         found.serverError = ask.benchOnly ? QStringLiteral("not asked, its answer was still on its way")
                                           : WithoutPasswords(found.serverError);
         found.history = {};
+        found.policy = ask.benchPolicy; // until the bench's copy of the line's says otherwise
         found.policyProblems.clear();
         found.referenceThisShift = true;
     }
     // A bench that has saved nothing yet knows nothing of the unit; the look-up makes no file.
     if (!QFile::exists(ask.benchPath)) {
-        found.policy = found.offline ? ask.benchPolicy : found.policy;
         found.status = UnitStatusOf(found.history, found.policy);
         found.decision = DecideAtScan(found.history, found.policy, !found.policy.referenceEveryShift);
         found.answered = true;

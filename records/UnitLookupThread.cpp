@@ -1,8 +1,8 @@
 #include "records/UnitLookupThread.h"
 
-#include <QDeadlineTimer>
+#include "records/WorkerThread.h"
+
 #include <QObject>
-#include <QThread>
 
 #include <mutex>
 #include <optional>
@@ -21,13 +21,9 @@ struct TUnitLookupThread::TShared {
 };
 
 TUnitLookupThread::TUnitLookupThread() : shared(std::make_shared<TShared>()), answers(new QObject()) {
-    shared->thread = new QThread();
-    shared->thread->setObjectName(QStringLiteral("velmar-lookup"));
     shared->object = new QObject();
-    shared->object->moveToThread(shared->thread);
-    QObject::connect(shared->thread, &QThread::finished, shared->object, &QObject::deleteLater);
     shared->answers = answers;
-    shared->thread->start();
+    shared->thread = StartWorkerThread(QStringLiteral("velmar-lookup"), shared->object);
 }
 
 TUnitLookupThread::~TUnitLookupThread() {
@@ -37,17 +33,7 @@ TUnitLookupThread::~TUnitLookupThread() {
         shared->waiting.reset();
     }
     delete answers;
-    shared->thread->quit();
-    if (shared->thread->wait(QDeadlineTimer(FinishWaitMs))) {
-        delete shared->thread;
-        return;
-    }
-    QObject::connect(shared->thread, &QThread::finished, shared->thread, &QObject::deleteLater);
-}
-
-bool TUnitLookupThread::Busy() const {
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    return shared->running || shared->waiting.has_value();
+    EndWorkerThread(shared->thread, FinishWaitMs);
 }
 
 void TUnitLookupThread::LookUp(const TUnitLookupAsk& ask, Done done) {

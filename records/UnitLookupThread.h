@@ -21,7 +21,6 @@ class TUnitLookupThread {
 
     // done runs later on the thread that made this object, from its event loop.
     void LookUp(const TUnitLookupAsk& ask, Done done);
-    bool Busy() const;
 
   private:
     struct TShared;
