@@ -5,6 +5,7 @@
 // and in a bench's file alike.
 #include "GeneratedRuns.h"
 #include "PostgresServer.h"
+#include "ServerStatements.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 
@@ -41,29 +42,11 @@ inline QString LineAddress(const QString& database, const QString& role = QStrin
 }
 
 inline void AsSuperuser(const QString& database, const QStringList& statements) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("superuser"));
-        db.setHostName(LineServer->SocketDir());
-        db.setDatabaseName(database);
-        db.setUserName(QStringLiteral("postgres"));
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        for (const QString& statement : statements) {
-            QSqlQuery query(db);
-            EXPECT_TRUE(query.exec(statement))
-                << statement.toStdString() << ": " << query.lastError().text().toStdString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("superuser"));
+    RunAsSuperuser(*LineServer, database, statements);
 }
 
 inline QString OpenServer(TRecordConnection& db, const QString& address, ServerUse use) {
-    TServerAddress parsed;
-    QString error;
-    TServerSession session;
-    session.use = use;
-    if (ParseServerAddress(address, &parsed, &error) && db.OpenServer(parsed, &error, session)) return {};
-    return error.isEmpty() ? QStringLiteral("(no error)") : error;
+    return OpenServerFor(db, address, use);
 }
 
 // A new line's database with the records' tables and the view's role.

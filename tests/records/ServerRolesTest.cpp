@@ -5,6 +5,7 @@
 // its runs; and every refusal of a database names what was found there.
 #include "GeneratedRuns.h"
 #include "PostgresServer.h"
+#include "ServerStatements.h"
 #include "TcpProxy.h"
 #include "records/RecordConnection.h"
 #include "records/RecordSchema.h"
@@ -47,21 +48,8 @@ QString Open(TRecordConnection& db, const QString& address, ServerUse use = Serv
     return error.isEmpty() ? QStringLiteral("(no error)") : error;
 }
 
-// Statements run by the cluster's superuser in database, as psql would run them.
 void AsSuperuser(const QString& database, const QStringList& statements) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("superuser"));
-    db.setHostName(Server->SocketDir());
-    db.setDatabaseName(database);
-    db.setUserName(QStringLiteral("postgres"));
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    for (const QString& statement : statements) {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement))
-            << statement.toStdString() << ": " << query.lastError().text().toStdString();
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("superuser"));
+    RunAsSuperuser(*Server, database, statements);
 }
 
 // docs/records.md's set-up of a line, for a line of its own: an owner, the benches' role, and

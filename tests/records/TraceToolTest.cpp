@@ -6,6 +6,7 @@
 #include "GeneratedRuns.h"
 #include "PostgresServer.h"
 #include "RecordsToolRun.h"
+#include "ServerStatements.h"
 #include "records/RecordConnection.h"
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
@@ -29,21 +30,8 @@ QString AddressOf(const QString& database, const QString& role = QStringLiteral(
     return QStringLiteral("host=%1 dbname=%2 user=%3").arg(Server->SocketDir(), database, role);
 }
 
-// Statements run by the cluster's superuser in database.
 void AsSuperuser(const QString& database, const QStringList& statements) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("superuser"));
-    db.setHostName(Server->SocketDir());
-    db.setDatabaseName(database);
-    db.setUserName(QStringLiteral("postgres"));
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    for (const QString& statement : statements) {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement))
-            << statement.toStdString() << ": " << query.lastError().text().toStdString();
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("superuser"));
+    RunAsSuperuser(*Server, database, statements);
 }
 
 // A line's database as createdb makes it on a server set up in English: text sorted by the
@@ -57,12 +45,7 @@ void MakeLineDatabase(const QString& name, const QString& owner = QStringLiteral
 }
 
 QString Open(TRecordConnection& db, const QString& address, ServerUse use = ServerUse::Bench) {
-    TServerAddress parsed;
-    QString error;
-    TServerSession session;
-    session.use = use;
-    if (ParseServerAddress(address, &parsed, &error) && db.OpenServer(parsed, &error, session)) return {};
-    return error.isEmpty() ? QStringLiteral("(no error)") : error;
+    return OpenServerFor(db, address, use);
 }
 
 QDateTime At(int day, int hour, int minute = 0) {
