@@ -1,6 +1,8 @@
 #include "line/JigCounters.h"
 
+#include "records/LineSummary.h"
 #include "records/RunFilterSql.h"
+#include "records/SqlCalls.h"
 
 #include <QByteArray>
 #include <QSqlError>
@@ -42,14 +44,24 @@ std::optional<TJigCounters> JigCountersOf(QSqlDatabase& db, const TRunFilter& fi
 
     // The runs of each station and day, and those of them that counted their frames. Each
     // query is read to its end before the next (the PostgreSQL driver streams one at a time).
+    // The line's server adds them up as runs arrive (records/LineSummary.h).
+    const bool sums = KeepsLineSummary(db);
+    const TRunWhere inSums = LineSumsWhere(filter, QStringLiteral("t"));
     QSqlQuery runs(db);
     QVariantList values = {frames};
     values += where.values;
-    if (!Exec(runs,
-              QStringLiteral("SELECT r.station, r.day, COUNT(*), COUNT(f.run_id), COALESCE(SUM(f.value), 0)"
-                             " FROM runs r LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
-                  where.sql + QStringLiteral(" GROUP BY r.station, r.day"),
-              values, error))
+    if (!(sums ? Exec(runs,
+                      QStringLiteral("SELECT t.station, ") + DayText(db, QStringLiteral("t.day")) +
+                          QStringLiteral(", SUM(t.all_runs), SUM(t.runs_with_frames), SUM(t.frames_received)"
+                                         " FROM line_days t") +
+                          inSums.Sql() + QStringLiteral(" GROUP BY t.station, t.day"),
+                      inSums.values, error)
+               : Exec(runs,
+                      QStringLiteral(
+                          "SELECT r.station, r.day, COUNT(*), COUNT(f.run_id), COALESCE(SUM(f.value), 0)"
+                          " FROM runs r LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
+                          where.sql + QStringLiteral(" GROUP BY r.station, r.day"),
+                      values, error)))
         return std::nullopt;
     while (runs.next()) {
         TJigDay& day = days[{runs.value(0).toString().toUtf8(), runs.value(1).toString().toUtf8()}];
@@ -62,13 +74,19 @@ std::optional<TJigCounters> JigCountersOf(QSqlDatabase& db, const TRunFilter& fi
     if (!ReadToTheEnd(runs, error)) return std::nullopt;
 
     QSqlQuery counters(db);
-    if (!Exec(counters,
-              QStringLiteral("SELECT r.station, r.day, c.name, SUM(c.value),"
-                             " SUM(CASE WHEN f.run_id IS NULL THEN 0 ELSE c.value END)"
-                             " FROM run_counters c JOIN runs r ON r.run_id = c.run_id"
-                             " LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
-                  where.sql + QStringLiteral(" GROUP BY r.station, r.day, c.name"),
-              values, error))
+    if (!(sums ? Exec(counters,
+                      QStringLiteral("SELECT t.station, ") + DayText(db, QStringLiteral("t.day")) +
+                          QStringLiteral(", t.name, SUM(t.total), SUM(t.total_with_frames)"
+                                         " FROM line_day_counters t") +
+                          inSums.Sql() + QStringLiteral(" GROUP BY t.station, t.day, t.name"),
+                      inSums.values, error)
+               : Exec(counters,
+                      QStringLiteral("SELECT r.station, r.day, c.name, SUM(c.value),"
+                                     " SUM(CASE WHEN f.run_id IS NULL THEN 0 ELSE c.value END)"
+                                     " FROM run_counters c JOIN runs r ON r.run_id = c.run_id"
+                                     " LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
+                          where.sql + QStringLiteral(" GROUP BY r.station, r.day, c.name"),
+                      values, error)))
         return std::nullopt;
     TJigCounters result;
     std::map<QByteArray, QString> dropped;

@@ -1,5 +1,7 @@
 #include "records/RecordSchema.h"
 
+#include "records/LineSummary.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -156,6 +158,7 @@ const QStringList& Migration(int version, bool server) {
     case 3: return toThree;
     case 4: return toFour;
     case 5: return server ? toFiveOnServer : none;
+    case 6: return server ? LineSummaryMigration() : none;
     default: return none;
     }
 }
@@ -165,7 +168,8 @@ const QStringList OurTables = {
     QStringLiteral("run_counters"),  QStringLiteral("outbox"),    QStringLiteral("run_context"),
     QStringLiteral("repairs"),       QStringLiteral("scraps"),    QStringLiteral("reference_units"),
     QStringLiteral("line_policy"),   QStringLiteral("line_copy"), QStringLiteral("record_outbox"),
-    QStringLiteral("station_status")};
+    QStringLiteral("station_status"), QStringLiteral("line_days"), QStringLiteral("line_day_steps"),
+    QStringLiteral("line_day_counters"), QStringLiteral("line_units")};
 
 // The server's SQLSTATE for a privilege the role lacks.
 const QLatin1String InsufficientPrivilege("42501");

@@ -6,10 +6,13 @@
 
 class QSqlDatabase;
 
-constexpr int RecordSchemaVersion = 5;
+constexpr int RecordSchemaVersion = 6;
 // From this version on a database holds a unit's story beside its runs: repairs, scraps,
 // reference units, the line's retest policy and each run's context.
 constexpr int TraceabilitySchemaVersion = 4;
+// From this version on the line's server keeps running sums per day and per unit beside the runs
+// (records/LineSummary.h); a bench's file is the same as at version 5.
+constexpr int LineSummarySchemaVersion = 6;
 // The oldest version whose runs, steps and counters read as this program reads them: a database
 // that is only read (a read-only file, the line's server for velmar-records) may be this old.
 constexpr int OldestReadableSchemaVersion = 2;

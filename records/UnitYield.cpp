@@ -3,7 +3,9 @@
 #include "records/RunFilterSql.h"
 #include "records/SqlCalls.h"
 
+#include "records/LineSummary.h"
 #include "records/RecordSchema.h"
+#include "records/UnitYieldParts.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -103,9 +105,12 @@ struct TUnitReader {
     using UnitSeen =
         std::function<void(const QString& serial, const QString& model, std::vector<TUnitRun>& runs)>;
 
-    bool ReadUnits(bool traced, const UnitSeen& seen, QString* error) {
+    // The units are those with a run that the filter chooses, or those that unitsSql (a query of
+    // serial_number and model, with its values) chooses.
+    bool ReadUnits(bool traced, const UnitSeen& seen, QString* error, const QString& unitsSql = QString(),
+                   const QVariantList& unitsValues = {}) {
         const TWhere units = WhereOf(filter, QStringLiteral("f"));
-        QVariantList values = units.values;
+        QVariantList values = unitsSql.isEmpty() ? units.values : unitsValues;
         QString sql =
             QStringLiteral("SELECT r.run_id, r.serial_number, r.model, r.station, ") +
             DayText(db, QStringLiteral("r.day")) + QStringLiteral(", r.verdict, ") +
@@ -113,7 +118,10 @@ struct TUnitReader {
             (traced ? QStringLiteral(
                           "CASE WHEN c.reference_unit = 1 OR ru.serial_number IS NOT NULL THEN 1 ELSE 0 END")
                     : QStringLiteral("0")) +
-            QStringLiteral(" FROM (SELECT DISTINCT f.serial_number, f.model FROM runs f") + units.Sql() +
+            QStringLiteral(" FROM (") +
+            (unitsSql.isEmpty()
+                 ? QStringLiteral("SELECT DISTINCT f.serial_number, f.model FROM runs f") + units.Sql()
+                 : unitsSql) +
             QStringLiteral(") u JOIN runs r ON r.serial_number = u.serial_number AND r.model = u.model");
         if (traced)
             sql += QStringLiteral(" LEFT JOIN run_context c ON c.run_id = r.run_id"
@@ -173,6 +181,8 @@ QByteArray Bytes(const QString& text) {
     return text.toUtf8();
 }
 
+} // namespace
+
 // Most first, then by the name's bytes.
 std::vector<TStepFailures> MostFailed(const std::map<QByteArray, int>& counts) {
     std::vector<std::pair<QByteArray, int>> steps(counts.begin(), counts.end());
@@ -186,6 +196,7 @@ std::vector<TStepFailures> MostFailed(const std::map<QByteArray, int>& counts) {
     return most;
 }
 
+namespace {
 struct TYieldSum {
     TYieldCounts counts;
     std::map<QByteArray, int> stepFailures;
@@ -269,7 +280,25 @@ std::optional<double> SharePercent(int part, int whole) {
     return 100.0 * part / whole;
 }
 
+bool CountUnitsOf(QSqlDatabase& db, const TRunFilter& filter, const QString& unitsSql,
+                  const QVariantList& values, const UnitCounted& counted, QString* error) {
+    const bool traced = RecordSchemaVersionOf(db) >= TraceabilitySchemaVersion;
+    TUnitReader reader{db, filter, {}, {}};
+    int referenceRuns = 0;
+    const auto unit = [&](const QString&, const QString& model, std::vector<TUnitRun>& runs) {
+        DropReferenceRuns(runs, &referenceRuns);
+        const TUnitRun* first = FirstInPeriod(runs);
+        if (!first) return;
+        TYieldCounts counts;
+        CountUnit(runs, counts);
+        counted(model, first->day, first->station, counts);
+    };
+    return reader.ReadUnits(traced, unit, error, unitsSql, values);
+}
+
 std::optional<TUnitYield> UnitYieldOf(QSqlDatabase& db, const TRunFilter& filter, QString* error) {
+    if (KeepsLineSummary(db) && filter.station.isEmpty() && filter.serialNumber.isEmpty())
+        return UnitYieldFromSums(db, filter, error);
     const bool traced = RecordSchemaVersionOf(db) >= TraceabilitySchemaVersion;
     TUnitReader reader{db, filter, {}, {}};
     if (!reader.ReadFailedSteps(error)) return std::nullopt;

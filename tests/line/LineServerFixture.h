@@ -34,7 +34,8 @@ inline QStringList ViewRoleStatements(const QString& database) {
         QStringLiteral("GRANT USAGE ON SCHEMA public TO velmar_view"),
         QStringLiteral(
             "GRANT SELECT ON velmar_schema, runs, steps, run_counters, run_context, repairs, scraps,"
-            " reference_units, line_policy, station_status TO velmar_view")};
+            " reference_units, line_policy, station_status, line_days, line_day_steps, line_day_counters,"
+            " line_units TO velmar_view")};
 }
 
 inline QString LineAddress(const QString& database, const QString& role = QStringLiteral("postgres")) {
