@@ -121,17 +121,22 @@ bool ReadFailedSteps(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QS
 // The units whose runs all lie in the period, from their rows, under their first run's day and
 // station; the line's reference units are none of them.
 bool ReadWholeUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* error) {
-    QStringList terms = {QStringLiteral("NOT EXISTS (SELECT 1 FROM reference_units ru"
-                                        " WHERE ru.serial_number = u.serial_number)")};
+    // NOT IN, so that the server hashes the list once rather than looks in it unit by unit.
+    QStringList terms = {
+        QStringLiteral("u.serial_number NOT IN (SELECT ru.serial_number FROM reference_units ru)")};
     QVariantList values;
-    const auto add = [&](const QString& value, const char* term) {
+    const auto add = [&](const QString& value, const QString& term) {
         if (value.isEmpty()) return;
-        terms << QLatin1String(term);
+        terms << term;
         values << value;
     };
-    add(filter.fromDay, "u.min_day >= ?");
-    add(filter.toDay, "u.max_day <= ?");
-    add(filter.model, "u.model = ?");
+    // Each day bounds both ends of a unit's days: the server then sees how few units a period
+    // holds (it takes the two columns for independent) and reads them through the index.
+    for (const char* column : {"u.min_day", "u.max_day"}) {
+        add(filter.fromDay, QStringLiteral("%1 >= ?").arg(QLatin1String(column)));
+        add(filter.toDay, QStringLiteral("%1 <= ?").arg(QLatin1String(column)));
+    }
+    add(filter.model, QStringLiteral("u.model = ?"));
     return EachRow(
         db,
         QStringLiteral("SELECT u.model, ") + DayText(db, QStringLiteral("u.home_day")) +

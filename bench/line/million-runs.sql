@@ -4,6 +4,8 @@
 -- benchmark of the line's view measures the view, not the loading.
 \set ON_ERROR_STOP on
 SET synchronous_commit = off;
+-- The server's sums are made once at the end (line_summary_rebuild), not by the trigger run by run.
+ALTER TABLE runs DISABLE TRIGGER line_summary_of_run;
 CREATE TEMP TABLE g AS
 SELECT n,
        CASE WHEN n % 10 = 0 THEN n - 1 ELSE n END AS unit,
@@ -47,4 +49,8 @@ INSERT INTO station_status (station, station_version, model, serial_number, run_
 SELECT 'bench-' || b || ':COM1', '1.0.0', 'Larch', 'L99999999', 'R99999999', 5, 0, 10, 'Link up',
        'INCOMPLETE', 0, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"')
 FROM generate_series(1, 3) AS b;
+ALTER TABLE runs ENABLE TRIGGER line_summary_of_run;
+\timing on
+SELECT line_summary_rebuild();
+\timing off
 ANALYZE;
