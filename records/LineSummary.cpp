@@ -61,16 +61,17 @@ QString SetUnits(const QString& units) {
     const QString decided = QStringLiteral("FILTER (WHERE r.verdict <> 'INCOMPLETE')");
     return QStringLiteral(
                "INSERT INTO line_units AS t (serial_number, model, home_day, home_station, min_day, max_day,"
-               " first_verdict, second_verdict, last_verdict)"
+               " stations, first_verdict, second_verdict, last_verdict)"
                " SELECT r.serial_number, r.model, (array_agg(r.day %1))[1], (array_agg(r.station %1))[1],"
-               " MIN(r.day), MAX(r.day), (array_agg(r.verdict %1) %2)[1], (array_agg(r.verdict %1) %2)[2],"
+               " MIN(r.day), MAX(r.day), COUNT(DISTINCT r.station), (array_agg(r.verdict %1) %2)[1], "
+               "(array_agg(r.verdict %1) %2)[2],"
                " (array_agg(r.verdict ORDER BY r.started_utc DESC, r.run_id COLLATE \"C\" DESC) %2)[1]"
                " FROM runs r LEFT JOIN run_context c ON c.run_id = r.run_id"
                " WHERE %3 AND %4 GROUP BY r.serial_number, r.model"
                " ON CONFLICT (serial_number, model) DO UPDATE SET home_day = excluded.home_day,"
-               " home_station = excluded.home_station, min_day = excluded.min_day, max_day = "
-               "excluded.max_day,"
-               " first_verdict = excluded.first_verdict, second_verdict = excluded.second_verdict,"
+               " home_station = excluded.home_station, min_day = excluded.min_day,"
+               " max_day = excluded.max_day, stations = excluded.stations, first_verdict = "
+               "excluded.first_verdict, second_verdict = excluded.second_verdict,"
                " last_verdict = excluded.last_verdict")
         .arg(inOrder, decided, NotReference, units);
 }
@@ -125,11 +126,13 @@ const QStringList& LineSummaryMigration() {
                        " total_with_frames BIGINT NOT NULL," // over the runs that counted their frames
                        " PRIMARY KEY (day, model, station, name))"),
         // home_day and home_station are those of the unit's first run; the verdicts its PASS or
-        // FAIL runs' in the order they were made (none when it has none).
+        // FAIL runs' in the order they were made (none when it has none); the reference runs of
+        // its context are none of its runs.
         QStringLiteral("CREATE TABLE line_units ("
                        " serial_number TEXT NOT NULL, model TEXT NOT NULL,"
                        " home_day date NOT NULL, home_station TEXT NOT NULL,"
                        " min_day date NOT NULL, max_day date NOT NULL,"
+                       " stations INTEGER NOT NULL," // how many stations tested it
                        " first_verdict TEXT, second_verdict TEXT, last_verdict TEXT,"
                        " PRIMARY KEY (serial_number, model))"),
         // The units all of whose runs are in a period; those whose runs straddle one of its ends.

@@ -164,11 +164,11 @@ const QStringList& Migration(int version, bool server) {
 }
 
 const QStringList OurTables = {
-    QStringLiteral("velmar_schema"), QStringLiteral("runs"),      QStringLiteral("steps"),
-    QStringLiteral("run_counters"),  QStringLiteral("outbox"),    QStringLiteral("run_context"),
-    QStringLiteral("repairs"),       QStringLiteral("scraps"),    QStringLiteral("reference_units"),
-    QStringLiteral("line_policy"),   QStringLiteral("line_copy"), QStringLiteral("record_outbox"),
-    QStringLiteral("station_status"), QStringLiteral("line_days"), QStringLiteral("line_day_steps"),
+    QStringLiteral("velmar_schema"),     QStringLiteral("runs"),      QStringLiteral("steps"),
+    QStringLiteral("run_counters"),      QStringLiteral("outbox"),    QStringLiteral("run_context"),
+    QStringLiteral("repairs"),           QStringLiteral("scraps"),    QStringLiteral("reference_units"),
+    QStringLiteral("line_policy"),       QStringLiteral("line_copy"), QStringLiteral("record_outbox"),
+    QStringLiteral("station_status"),    QStringLiteral("line_days"), QStringLiteral("line_day_steps"),
     QStringLiteral("line_day_counters"), QStringLiteral("line_units")};
 
 // The server's SQLSTATE for a privilege the role lacks.

@@ -297,8 +297,7 @@ bool CountUnitsOf(QSqlDatabase& db, const TRunFilter& filter, const QString& uni
 }
 
 std::optional<TUnitYield> UnitYieldOf(QSqlDatabase& db, const TRunFilter& filter, QString* error) {
-    if (KeepsLineSummary(db) && filter.station.isEmpty() && filter.serialNumber.isEmpty())
-        return UnitYieldFromSums(db, filter, error);
+    if (KeepsLineSummary(db) && filter.serialNumber.isEmpty()) return UnitYieldFromSums(db, filter, error);
     const bool traced = RecordSchemaVersionOf(db) >= TraceabilitySchemaVersion;
     TUnitReader reader{db, filter, {}, {}};
     if (!reader.ReadFailedSteps(error)) return std::nullopt;

@@ -2,7 +2,8 @@
 // rows a month instead of every run. The runs by verdict and the failed steps are the days'
 // sums less the runs of the line's reference units (a list that changes after the runs); the
 // units whose runs all lie in the period are added up from their rows; the few whose runs
-// straddle one of its ends are counted from their runs, as over a bench's file.
+// straddle one of its ends (and for a station's yield, those tested at more than one station) are
+// counted from their runs, as over a bench's file.
 #include "records/LineSummary.h"
 #include "records/RunFilterSql.h"
 #include "records/SqlCalls.h"
@@ -118,8 +119,9 @@ bool ReadFailedSteps(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QS
     });
 }
 
-// The units whose runs all lie in the period, from their rows, under their first run's day and
-// station; the line's reference units are none of them.
+// The units whose runs all lie in the period (for one station's yield, all at that station), from
+// their rows, under their first run's day and station; the line's reference units are none of
+// them.
 bool ReadWholeUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* error) {
     // NOT IN, so that the server hashes the list once rather than looks in it unit by unit.
     QStringList terms = {
@@ -137,6 +139,10 @@ bool ReadWholeUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QSt
         add(filter.toDay, QStringLiteral("%1 <= ?").arg(QLatin1String(column)));
     }
     add(filter.model, QStringLiteral("u.model = ?"));
+    if (!filter.station.isEmpty()) {
+        terms << QStringLiteral("u.stations = 1");
+        add(filter.station, QStringLiteral("u.home_station = ?"));
+    }
     return EachRow(
         db,
         QStringLiteral("SELECT u.model, ") + DayText(db, QStringLiteral("u.home_day")) +
@@ -158,28 +164,43 @@ bool ReadWholeUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QSt
         });
 }
 
-// The units with runs on both sides of the period's first day or of its last, from their runs.
-bool ReadStraddlingUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* error) {
+// From their runs, the units the sums cannot place: those with runs on both sides of the
+// period's first day or of its last, and for one station's yield, the units tested at more than
+// one station (their first run at this one may be none of theirs first).
+bool ReadUnitsFromRuns(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* error) {
     const QString span = QStringLiteral("daterange(lu.min_day, lu.max_day, '[]')");
-    QStringList ends;
+    QStringList sets;
     QVariantList values;
-    if (!filter.fromDay.isEmpty()) {
-        ends << span + QStringLiteral(" @> daterange(CAST(? AS date) - 1, CAST(? AS date), '[]')");
-        values << filter.fromDay << filter.fromDay;
+    const QString model = filter.model.isEmpty() ? QString() : QStringLiteral(" AND lu.model = ?");
+    const auto add = [&](const QString& where, const QVariantList& whereValues) {
+        sets << QStringLiteral("SELECT lu.serial_number, lu.model FROM line_units lu WHERE ") + where + model;
+        values += whereValues;
+        if (!model.isEmpty()) values << filter.model;
+    };
+    if (!filter.fromDay.isEmpty())
+        add(span + QStringLiteral(" @> daterange(CAST(? AS date) - 1, CAST(? AS date), '[]')"),
+            {filter.fromDay, filter.fromDay});
+    if (!filter.toDay.isEmpty())
+        add(span + QStringLiteral(" @> daterange(CAST(? AS date), CAST(? AS date) + 1, '[]')"),
+            {filter.toDay, filter.toDay});
+    if (!filter.station.isEmpty()) {
+        QStringList inside = {QStringLiteral("lu.stations > 1")};
+        QVariantList days;
+        for (const char* column : {"lu.min_day", "lu.max_day"}) {
+            if (!filter.fromDay.isEmpty()) {
+                inside << QStringLiteral("%1 >= ?").arg(QLatin1String(column));
+                days << filter.fromDay;
+            }
+            if (!filter.toDay.isEmpty()) {
+                inside << QStringLiteral("%1 <= ?").arg(QLatin1String(column));
+                days << filter.toDay;
+            }
+        }
+        add(inside.join(QStringLiteral(" AND ")), days);
     }
-    if (!filter.toDay.isEmpty()) {
-        ends << span + QStringLiteral(" @> daterange(CAST(? AS date), CAST(? AS date) + 1, '[]')");
-        values << filter.toDay << filter.toDay;
-    }
-    if (ends.isEmpty()) return true;
-    QString units = QStringLiteral("SELECT lu.serial_number, lu.model FROM line_units lu WHERE (") +
-                    ends.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    if (!filter.model.isEmpty()) {
-        units += QStringLiteral(" AND lu.model = ?");
-        values << filter.model;
-    }
+    if (sets.isEmpty()) return true;
     return CountUnitsOf(
-        db, filter, units, values,
+        db, filter, sets.join(QStringLiteral(" UNION ")), values,
         [&](const QString& model, const QString& day, const QString& station, const TYieldCounts& unit) {
             AddUnit(sums.Row(model, day, station).row.counts, unit);
         },
@@ -190,7 +211,7 @@ bool ReadStraddlingUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums
 std::optional<TUnitYield> UnitYieldFromSums(QSqlDatabase& db, const TRunFilter& filter, QString* error) {
     TSums sums;
     if (!ReadRuns(db, filter, sums, error) || !ReadFailedSteps(db, filter, sums, error) ||
-        !ReadWholeUnits(db, filter, sums, error) || !ReadStraddlingUnits(db, filter, sums, error))
+        !ReadWholeUnits(db, filter, sums, error) || !ReadUnitsFromRuns(db, filter, sums, error))
         return std::nullopt;
     TUnitYield yield;
     yield.referenceRuns = sums.referenceRuns;

@@ -21,5 +21,6 @@ using UnitCounted = std::function<void(const QString& model, const QString& day,
 bool CountUnitsOf(QSqlDatabase& db, const TRunFilter& filter, const QString& unitsSql,
                   const QVariantList& values, const UnitCounted& counted, QString* error);
 
-// UnitYieldOf over the line server's sums (KeepsLineSummary), for a filter of days and model.
+// UnitYieldOf over the line server's sums (KeepsLineSummary), for a filter of days, model and
+// station.
 std::optional<TUnitYield> UnitYieldFromSums(QSqlDatabase& db, const TRunFilter& filter, QString* error);

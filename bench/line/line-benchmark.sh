@@ -44,6 +44,8 @@ declare -A pages=(
     [now]="/api/now"
     [yield-month]="/api/yield?from=2026-06-01&to=2026-06-30"
     [yield-day]="/api/yield?from=2026-06-15&to=2026-06-15"
+    [yield-station]="/api/yield?from=2026-06-01&to=2026-06-30&station=bench-1:COM1"
+    [yield-year]="/api/yield?from=2026-01-01&to=2026-12-31"
     [failures-month]="/api/failures?from=2026-06-01&to=2026-06-30"
     [unit]="/api/unit/$serial"
     [run]="/api/run/R00500009"
@@ -52,7 +54,7 @@ declare -A pages=(
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 "${psql[@]}" -c "ALTER SYSTEM SET log_min_duration_statement = 0" -c "SELECT pg_reload_conf()" >/dev/null
 printf '%-15s %10s %10s %7s\n' PAGE "ANSWER ms" "FLOOR ms" RATIO
-for name in now yield-day yield-month failures-month unit run health-month; do
+for name in now yield-day yield-month yield-station yield-year failures-month unit run health-month; do
     path=${pages[$name]}
     curl -s -o /dev/null "$url$path" # warm
     before=$(wc -l <"$dir/log")
@@ -71,7 +73,7 @@ done
 echo
 # The plans of the statements each answer ran (Qt's driver prepares them: each EXECUTE is
 # explained after its PREPARE, in one session), the scans and the time of each.
-for name in yield-month failures-month health-month; do
+for name in yield-month yield-station failures-month health-month; do
     echo "Plans of $name:"
     sed -e 's/^EXECUTE /EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY ON) EXECUTE /' "$dir/$name.sql" |
         "${psql[@]}" -f - 2>&1 | grep -E "Scan on|Execution Time|ERROR" | sed 's/^ */  /'

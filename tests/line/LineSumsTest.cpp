@@ -78,15 +78,18 @@ TStory MakeStory() {
 }
 
 // Every period of the week and a day on each side, open at either end or both, for every model
-// and for one.
+// and station, for one model and for one station.
 std::vector<TRunFilter> Questions() {
     std::vector<TRunFilter> filters;
     const auto day = [](int d) { return QDate(2026, 12, d).toString(Qt::ISODate); };
-    for (const QString& model : {QString(), QStringLiteral("Cedar")}) {
+    for (const auto& [model, station] :
+         {std::pair{QString(), QString()}, std::pair{QStringLiteral("Cedar"), QString()},
+          std::pair{QString(), Stations[1]}}) {
         for (int from = FirstDay - 1; from <= FirstDay + Days; ++from)
             for (int to = from; to <= FirstDay + Days; ++to) {
                 TRunFilter filter;
                 filter.model = model;
+                filter.station = station;
                 filter.fromDay = day(from);
                 filter.toDay = day(to);
                 filters.push_back(filter);
@@ -94,6 +97,7 @@ std::vector<TRunFilter> Questions() {
         for (int d = FirstDay; d < FirstDay + Days; d += 2) {
             TRunFilter until;
             until.model = model;
+            until.station = station;
             until.toDay = day(d);
             TRunFilter since = until;
             std::swap(since.fromDay, since.toDay);
@@ -102,13 +106,15 @@ std::vector<TRunFilter> Questions() {
         }
         TRunFilter all;
         all.model = model;
+        all.station = station;
         filters.push_back(all);
     }
     return filters;
 }
 
 std::string Asked(const TRunFilter& filter) {
-    return (QStringLiteral("from '%1' to '%2' model '%3'").arg(filter.fromDay, filter.toDay, filter.model))
+    return QStringLiteral("from '%1' to '%2' model '%3' station '%4'")
+        .arg(filter.fromDay, filter.toDay, filter.model, filter.station)
         .toStdString();
 }
 
