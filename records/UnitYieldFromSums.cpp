@@ -54,10 +54,13 @@ bool EachRow(QSqlDatabase& db, const QString& sql, const QVariantList& values, Q
 }
 
 // The runs of the line's reference units that their context does not mark (the sums count
-// them), for a query over runs r.
-const QLatin1String ListedReferenceRuns(
-    " FROM runs r JOIN reference_units ru ON ru.serial_number = r.serial_number"
-    " LEFT JOIN run_context c ON c.run_id = r.run_id WHERE COALESCE(c.reference_unit, 0) <> 1");
+// them), for a query over runs r, or over what `from` joins to them.
+QString ListedReferenceRuns(const QString& from = QStringLiteral("runs r")) {
+    return QStringLiteral(" FROM ") + from +
+           QStringLiteral(
+               " JOIN reference_units ru ON ru.serial_number = r.serial_number"
+               " LEFT JOIN run_context c ON c.run_id = r.run_id WHERE COALESCE(c.reference_unit, 0) <> 1");
+}
 
 bool ReadRuns(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* error) {
     const TRunWhere days = LineSumsWhere(filter, QStringLiteral("t"));
@@ -81,7 +84,7 @@ bool ReadRuns(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* 
     return EachRow(
         db,
         QStringLiteral("SELECT r.model, ") + DayText(db, QStringLiteral("r.day")) +
-            QStringLiteral(", r.station, r.verdict, COUNT(*)") + ListedReferenceRuns + listed.Sql(" AND ") +
+            QStringLiteral(", r.station, r.verdict, COUNT(*)") + ListedReferenceRuns() + listed.Sql(" AND ") +
             QStringLiteral(" GROUP BY r.model, r.day, r.station, r.verdict"),
         listed.values, error, [&](const QSqlQuery& q) {
             TYieldCounts& c =
@@ -107,12 +110,11 @@ bool ReadFailedSteps(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QS
                  }))
         return false;
     const TRunWhere listed = LineSumsWhere(filter, QStringLiteral("r"));
-    QString sql = QStringLiteral("SELECT r.model, ") + DayText(db, QStringLiteral("r.day")) +
-                  QStringLiteral(", r.station, s.name, COUNT(*)") + ListedReferenceRuns +
-                  QStringLiteral(" AND s.result = 'failed'") + listed.Sql(" AND ") +
-                  QStringLiteral(" GROUP BY r.model, r.day, r.station, s.name");
-    sql.replace(QStringLiteral(" FROM runs r "),
-                QStringLiteral(" FROM steps s JOIN runs r ON r.run_id = s.run_id "));
+    const QString sql = QStringLiteral("SELECT r.model, ") + DayText(db, QStringLiteral("r.day")) +
+                        QStringLiteral(", r.station, s.name, COUNT(*)") +
+                        ListedReferenceRuns(QStringLiteral("steps s JOIN runs r ON r.run_id = s.run_id")) +
+                        QStringLiteral(" AND s.result = 'failed'") + listed.Sql(" AND ") +
+                        QStringLiteral(" GROUP BY r.model, r.day, r.station, s.name");
     return EachRow(db, sql, listed.values, error, [&](const QSqlQuery& q) {
         sums.Row(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())
             .steps[q.value(3).toString().toUtf8()] -= q.value(4).toInt();
@@ -166,7 +168,7 @@ bool ReadWholeUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QSt
 
 // From their runs, the units the sums cannot place: those with runs on both sides of the
 // period's first day or of its last, and for one station's yield, the units tested at more than
-// one station (their first run at this one may be none of theirs first).
+// one station (their first run at this one need not be their first run).
 bool ReadUnitsFromRuns(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QString* error) {
     const QString span = QStringLiteral("daterange(lu.min_day, lu.max_day, '[]')");
     QStringList sets;
