@@ -12,6 +12,7 @@
 #include "records/RecordStore.h"
 #include "records/RecordsSettings.h"
 #include "records/StationRecords.h"
+#include "records/UnitYield.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -134,10 +135,17 @@ TEST_F(ServerRoles, TheGuidesSetUpLetsEveryBenchSaveWithOnlyTheRightsItUses) {
         EXPECT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM runs")) && query.next());
         for (const char* beyond :
              {"CREATE TABLE more (a INTEGER)", "DELETE FROM runs", "UPDATE velmar_schema SET version = 9",
-              "ALTER TABLE runs ADD COLUMN x TEXT"}) {
+              "ALTER TABLE runs ADD COLUMN x TEXT", "DELETE FROM line_units",
+              "SELECT line_summary_rebuild()"}) {
             EXPECT_FALSE(query.exec(QString::fromLatin1(beyond))) << beyond;
             EXPECT_EQ(query.lastError().nativeErrorCode(), QStringLiteral("42501")) << beyond;
         }
+        // The server's sums, kept for the bench by the trigger, read by its role.
+        QString error;
+        const std::optional<TUnitYield> yield = UnitYieldOf(db.Db(), TRunFilter{}, &error);
+        ASSERT_TRUE(yield) << error.toStdString();
+        EXPECT_EQ(yield->total.runs, n);
+        EXPECT_EQ(yield->total.units, n);
     }
     // Run again, it changes nothing.
     EXPECT_EQ(InitServer(QStringLiteral("line_b")).status, 0);

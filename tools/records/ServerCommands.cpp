@@ -51,9 +51,9 @@ void OutboxCommand(const TToolCall& call) {
 }
 
 // As the owner of the server's tables (made or brought forward when opened): the benches' role
-// may insert and read runs with their context, repairs and scraps, read the reference units and
-// the line's policy, write its jigs' state for the line's view, and read the schema's version;
-// nothing more.
+// may insert and read runs with their context, repairs and scraps, read the reference units, the
+// line's policy and the running sums, write its jigs' state for the line's view, and read the
+// schema's version; nothing more.
 void InitServerCommand(const TToolCall& call) {
     TRecordConnection db;
     OpenAsOwner(call.args, db);
@@ -66,6 +66,8 @@ void InitServerCommand(const TToolCall& call) {
          {"GRANT SELECT ON velmar_schema TO %1",
           "GRANT SELECT, INSERT ON runs, steps, run_counters, run_context, repairs, scraps TO %1",
           "GRANT SELECT ON reference_units, line_policy TO %1",
+          // What a bench may read of the runs, added up (velmar-records yield reads the sums).
+          "GRANT SELECT ON line_days, line_day_steps, line_day_counters, line_units TO %1",
           // Each station writes its own jig's row over for the line's view.
           "GRANT SELECT, INSERT, UPDATE ON station_status TO %1"})
         if (!grant.exec(QString::fromLatin1(sql).arg(role)))
@@ -76,8 +78,8 @@ void InitServerCommand(const TToolCall& call) {
                      .arg(benchRole, grant.lastError().text().simplified()));
     Print(Printable(QStringLiteral(
                         "The line's server is at records version %1; %2 may insert and read runs, steps, "
-                        "run_counters, run_context, repairs and scraps, read reference_units and "
-                        "line_policy, and write its jigs' rows of station_status.")
+                        "run_counters, run_context, repairs and scraps, read reference_units, "
+                        "line_policy and the running sums, and write its jigs' rows of station_status.")
                         .arg(RecordSchemaVersion)
                         .arg(benchRole)) +
           QLatin1Char('\n'));
