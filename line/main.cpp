@@ -7,6 +7,7 @@
 #include "line/LineSource.h"
 #include "line/LiveChannel.h"
 #include "line/WebFiles.h"
+#include "records/LineSummary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     if (!files.Load(settings.chartJs, &error)) return Fail(error);
     TLineSource source(settings);
     if (!source.Db(&error)) return Fail(error);
+    if (LineSummaryDenied(*source.Db(&error)))
+        std::fprintf(stderr,
+                     "velmar-line: this role may not read the server's running sums (%s): the pages read "
+                     "every run instead, with the same figures but slower; grant it SELECT on them "
+                     "(docs/line-view.md)\n",
+                     LineSummaryTables);
 
     std::unique_ptr<TLiveChannel> live;
     std::unique_ptr<TLineListener> listener;

@@ -3,6 +3,9 @@
 #include "records/RecordSchema.h"
 #include "records/SqlCalls.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
 namespace {
 // A run's context marks it as a reference unit's.
 const QLatin1String NotReference("COALESCE(c.reference_unit, 0) <> 1");
@@ -153,8 +156,29 @@ const QStringList& LineSummaryMigration() {
     return statements;
 }
 
+const char* const LineSummaryTables = "line_days, line_day_steps, line_day_counters, line_units";
+
+namespace {
+enum class SumsKept { No, Readable, Denied };
+
+SumsKept SumsOf(QSqlDatabase& db) {
+    if (!IsLineServer(db) || RecordSchemaVersionOf(db) < LineSummarySchemaVersion) return SumsKept::No;
+    QSqlQuery query(db);
+    const bool readable = query.exec(QStringLiteral("SELECT has_table_privilege('line_days', 'SELECT') AND"
+                                                    " has_table_privilege('line_day_steps', 'SELECT') AND"
+                                                    " has_table_privilege('line_day_counters', 'SELECT') AND"
+                                                    " has_table_privilege('line_units', 'SELECT')")) &&
+                          query.next() && query.value(0).toBool();
+    return readable ? SumsKept::Readable : SumsKept::Denied;
+}
+} // namespace
+
 bool KeepsLineSummary(QSqlDatabase& db) {
-    return IsLineServer(db) && RecordSchemaVersionOf(db) >= LineSummarySchemaVersion;
+    return SumsOf(db) == SumsKept::Readable;
+}
+
+bool LineSummaryDenied(QSqlDatabase& db) {
+    return SumsOf(db) == SumsKept::Denied;
 }
 
 TRunWhere LineSumsWhere(const TRunFilter& filter, const QString& alias) {

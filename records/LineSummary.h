@@ -19,8 +19,14 @@
 // trigger off) and the trigger.
 const QStringList& LineSummaryMigration();
 
-// Whether db is a line's server that keeps the sums.
+// Whether db is a line's server that keeps the sums and its role may read them. A role that may
+// not (a view's role set up before the sums, not yet granted them) reads the runs instead: the
+// same figures, slower.
 bool KeepsLineSummary(QSqlDatabase& db);
+// The tables of the sums, for a message that asks for their GRANT.
+extern const char* const LineSummaryTables;
+// Whether db is a line's server that keeps the sums but its role may not read them.
+bool LineSummaryDenied(QSqlDatabase& db);
 
 // The terms of filter's days, model and station over a table of the sums aliased alias (or over
 // runs: the columns are named alike).

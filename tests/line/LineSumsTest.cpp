@@ -224,7 +224,7 @@ class LineSums : public ::testing::Test {
 };
 } // namespace
 
-// The sums kept run by run, half of them stored through the benches' role.
+// The sums kept run by run, half of them stored through a bench's role that may not read them.
 TEST_F(LineSums, KeptAsRunsArriveTheyAnswerAsTheRuns) {
     TRecordConnection owner;
     MakeLineDatabase(QStringLiteral("sums_kept"), owner);
@@ -243,6 +243,12 @@ TEST_F(LineSums, KeptAsRunsArriveTheyAnswerAsTheRuns) {
     Store(owner.Db(), {story.runs.begin() + half, story.runs.end()});
     List(owner.Db(), story.listedAfter);
     ExpectTheFilesAnswers(owner.Db());
+    // A role that may read the runs but not the sums reads the runs, with the same figures.
+    ASSERT_TRUE(LineSummaryDenied(station.Db()));
+    TRunFilter week;
+    week.fromDay = QStringLiteral("2026-12-19");
+    week.toDay = QStringLiteral("2026-12-22");
+    EXPECT_EQ(YieldText(station.Db(), week), YieldText(bench.Db(), week));
 }
 
 // A line whose server held its runs before it kept the sums: the migration makes them.
