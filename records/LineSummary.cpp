@@ -90,7 +90,7 @@ QString Rebuild() {
         .arg(AddDays(all), AddSteps(all), AddCounters(all), SetUnits(all));
 }
 
-// Runs as the table's owner (the benches' role may insert runs, not write the sums), with the
+// Runs as the tables' owner (the benches' role may insert runs, not write the sums), with the
 // tables' schema and then pg_temp on its path, set below, so that no table of a bench's own
 // session stands in for the sums. Two stations that store runs of one unit at once take turns
 // at its row (the advisory lock; each then reads the other's run).
