@@ -13,22 +13,42 @@
 #include <utility>
 
 namespace {
-struct TWhere {
-    QString sql;
+// The two questions with their values: over the line server's sums, which it adds up as runs
+// arrive (records/LineSummary.h), or over the runs. The filter's period, station and model
+// choose the runs (a unit's or a verdict's filter is no question of a jig's health).
+struct TQuestions {
+    QString runs;     // station, day, runs, runs that counted frames, frames received
+    QString counters; // station, day, counter, its total, its total over the runs that counted frames
     QVariantList values;
 };
 
-// The period, station and model of the filter (a unit's or a verdict's filter is no question of
-// a jig's health).
-TWhere WhereOf(const TRunFilter& filter) {
-    TRunFilter period = filter;
-    period.serialNumber.clear();
-    const TRunWhere where = RunFilterWhere(period, QStringLiteral("r"), VerdictTerm::Left);
-    return {where.Sql(), where.values};
-}
-
-bool Exec(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error) {
-    return ExecFiltered(query, sql, values, error);
+TQuestions QuestionsOf(QSqlDatabase& db, const TRunFilter& filter) {
+    if (KeepsLineSummary(db)) {
+        const TRunWhere where = LineSumsWhere(filter, QStringLiteral("t"));
+        const QString stationDay =
+            QStringLiteral("SELECT t.station, ") + DayText(db, QStringLiteral("t.day"));
+        return {
+            stationDay +
+                QStringLiteral(", SUM(t.all_runs), SUM(t.runs_with_frames), SUM(t.frames_received)"
+                               " FROM line_days t") +
+                where.Sql() + QStringLiteral(" GROUP BY t.station, t.day"),
+            stationDay +
+                QStringLiteral(", t.name, SUM(t.total), SUM(t.total_with_frames) FROM line_day_counters t") +
+                where.Sql() + QStringLiteral(" GROUP BY t.station, t.day, t.name"),
+            where.values};
+    }
+    const TRunWhere where = LineSumsWhere(filter, QStringLiteral("r"));
+    QVariantList values = {QString::fromLatin1(FramesReceivedCounter)};
+    values += where.values;
+    return {QStringLiteral("SELECT r.station, r.day, COUNT(*), COUNT(f.run_id), COALESCE(SUM(f.value), 0)"
+                           " FROM runs r LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
+                where.Sql() + QStringLiteral(" GROUP BY r.station, r.day"),
+            QStringLiteral("SELECT r.station, r.day, c.name, SUM(c.value),"
+                           " SUM(CASE WHEN f.run_id IS NULL THEN 0 ELSE c.value END)"
+                           " FROM run_counters c JOIN runs r ON r.run_id = c.run_id"
+                           " LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
+                where.Sql() + QStringLiteral(" GROUP BY r.station, r.day, c.name"),
+            values};
 }
 
 bool Shown(const QString& name) {
@@ -38,31 +58,13 @@ bool Shown(const QString& name) {
 } // namespace
 
 std::optional<TJigCounters> JigCountersOf(QSqlDatabase& db, const TRunFilter& filter, QString* error) {
-    const TWhere where = WhereOf(filter);
-    const QString frames = QString::fromLatin1(FramesReceivedCounter);
+    const TQuestions questions = QuestionsOf(db, filter);
     std::map<std::pair<QByteArray, QByteArray>, TJigDay> days;
 
     // The runs of each station and day, and those of them that counted their frames. Each
     // query is read to its end before the next (the PostgreSQL driver streams one at a time).
-    // The line's server adds them up as runs arrive (records/LineSummary.h).
-    const bool sums = KeepsLineSummary(db);
-    const TRunWhere inSums = LineSumsWhere(filter, QStringLiteral("t"));
     QSqlQuery runs(db);
-    QVariantList values = {frames};
-    values += where.values;
-    if (!(sums ? Exec(runs,
-                      QStringLiteral("SELECT t.station, ") + DayText(db, QStringLiteral("t.day")) +
-                          QStringLiteral(", SUM(t.all_runs), SUM(t.runs_with_frames), SUM(t.frames_received)"
-                                         " FROM line_days t") +
-                          inSums.Sql() + QStringLiteral(" GROUP BY t.station, t.day"),
-                      inSums.values, error)
-               : Exec(runs,
-                      QStringLiteral(
-                          "SELECT r.station, r.day, COUNT(*), COUNT(f.run_id), COALESCE(SUM(f.value), 0)"
-                          " FROM runs r LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
-                          where.sql + QStringLiteral(" GROUP BY r.station, r.day"),
-                      values, error)))
-        return std::nullopt;
+    if (!ExecFiltered(runs, questions.runs, questions.values, error)) return std::nullopt;
     while (runs.next()) {
         TJigDay& day = days[{runs.value(0).toString().toUtf8(), runs.value(1).toString().toUtf8()}];
         day.station = runs.value(0).toString();
@@ -74,20 +76,7 @@ std::optional<TJigCounters> JigCountersOf(QSqlDatabase& db, const TRunFilter& fi
     if (!ReadToTheEnd(runs, error)) return std::nullopt;
 
     QSqlQuery counters(db);
-    if (!(sums ? Exec(counters,
-                      QStringLiteral("SELECT t.station, ") + DayText(db, QStringLiteral("t.day")) +
-                          QStringLiteral(", t.name, SUM(t.total), SUM(t.total_with_frames)"
-                                         " FROM line_day_counters t") +
-                          inSums.Sql() + QStringLiteral(" GROUP BY t.station, t.day, t.name"),
-                      inSums.values, error)
-               : Exec(counters,
-                      QStringLiteral("SELECT r.station, r.day, c.name, SUM(c.value),"
-                                     " SUM(CASE WHEN f.run_id IS NULL THEN 0 ELSE c.value END)"
-                                     " FROM run_counters c JOIN runs r ON r.run_id = c.run_id"
-                                     " LEFT JOIN run_counters f ON f.run_id = r.run_id AND f.name = ?") +
-                          where.sql + QStringLiteral(" GROUP BY r.station, r.day, c.name"),
-                      values, error)))
-        return std::nullopt;
+    if (!ExecFiltered(counters, questions.counters, questions.values, error)) return std::nullopt;
     TJigCounters result;
     std::map<QByteArray, QString> dropped;
     while (counters.next()) {

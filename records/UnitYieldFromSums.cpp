@@ -121,6 +121,22 @@ bool ReadFailedSteps(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QS
     });
 }
 
+// The terms that a unit of line_units aliased alias has all its runs in filter's period. Each day
+// bounds both ends of the unit's days: the server then sees how few units a period holds (it takes
+// the two columns for independent) and reads them through the index.
+void AddDaysWithin(const QString& alias, const TRunFilter& filter, QStringList& terms, QVariantList& values) {
+    for (const char* column : {"min_day", "max_day"}) {
+        if (!filter.fromDay.isEmpty()) {
+            terms << QStringLiteral("%1.%2 >= ?").arg(alias, QLatin1String(column));
+            values << filter.fromDay;
+        }
+        if (!filter.toDay.isEmpty()) {
+            terms << QStringLiteral("%1.%2 <= ?").arg(alias, QLatin1String(column));
+            values << filter.toDay;
+        }
+    }
+}
+
 // The units whose runs all lie in the period (for one station's yield, all at that station), from
 // their rows, under their first run's day and station; the line's reference units are none of
 // them.
@@ -134,12 +150,7 @@ bool ReadWholeUnits(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, QSt
         terms << term;
         values << value;
     };
-    // Each day bounds both ends of a unit's days: the server then sees how few units a period
-    // holds (it takes the two columns for independent) and reads them through the index.
-    for (const char* column : {"u.min_day", "u.max_day"}) {
-        add(filter.fromDay, QStringLiteral("%1 >= ?").arg(QLatin1String(column)));
-        add(filter.toDay, QStringLiteral("%1 <= ?").arg(QLatin1String(column)));
-    }
+    AddDaysWithin(QStringLiteral("u"), filter, terms, values);
     add(filter.model, QStringLiteral("u.model = ?"));
     if (!filter.station.isEmpty()) {
         terms << QStringLiteral("u.stations = 1");
@@ -188,16 +199,7 @@ bool ReadUnitsFromRuns(QSqlDatabase& db, const TRunFilter& filter, TSums& sums, 
     if (!filter.station.isEmpty()) {
         QStringList inside = {QStringLiteral("lu.stations > 1")};
         QVariantList days;
-        for (const char* column : {"lu.min_day", "lu.max_day"}) {
-            if (!filter.fromDay.isEmpty()) {
-                inside << QStringLiteral("%1 >= ?").arg(QLatin1String(column));
-                days << filter.fromDay;
-            }
-            if (!filter.toDay.isEmpty()) {
-                inside << QStringLiteral("%1 <= ?").arg(QLatin1String(column));
-                days << filter.toDay;
-            }
-        }
+        AddDaysWithin(QStringLiteral("lu"), filter, inside, days);
         add(inside.join(QStringLiteral(" AND ")), days);
     }
     if (sets.isEmpty()) return true;

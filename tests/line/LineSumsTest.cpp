@@ -7,6 +7,7 @@
 // and by the migration over runs stored before the server kept them.
 #include "GeneratedRuns.h"
 #include "LineServerFixture.h"
+#include "YieldFiguresText.h"
 #include "line/FailedStepCounts.h"
 #include "line/JigCounters.h"
 #include "records/LineSummary.h"
@@ -119,17 +120,7 @@ std::string Asked(const TRunFilter& filter) {
 }
 
 QString CountsText(const TYieldCounts& c) {
-    QString text = QStringLiteral("runs %1 pass %2 fail %3 incomplete %4 | units %5 first %6 second %7 final "
-                                  "%8 undecided %9 |")
-                       .arg(c.runs)
-                       .arg(c.passed)
-                       .arg(c.failed)
-                       .arg(c.incomplete)
-                       .arg(c.units)
-                       .arg(c.firstPass)
-                       .arg(c.secondPass)
-                       .arg(c.finalPass)
-                       .arg(c.undecidedUnits);
+    QString text = YieldFiguresText(c) + QStringLiteral(" |");
     for (const TStepFailures& step : c.mostFailed)
         text += QStringLiteral(" %1 %2").arg(step.step).arg(step.count);
     return text;

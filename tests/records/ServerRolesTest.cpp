@@ -39,14 +39,9 @@ QString AddressOf(const QString& database, const QString& role) {
     return QStringLiteral("host=%1 dbname=%2 user=%3").arg(Server->SocketDir(), database, role);
 }
 
-// Opens database as role for use; the error when it cannot.
+// Opens address for use (a bench's, unless told); the error when it cannot.
 QString Open(TRecordConnection& db, const QString& address, ServerUse use = ServerUse::Bench) {
-    TServerAddress parsed;
-    QString error;
-    TServerSession session;
-    session.use = use;
-    if (ParseServerAddress(address, &parsed, &error) && db.OpenServer(parsed, &error, session)) return {};
-    return error.isEmpty() ? QStringLiteral("(no error)") : error;
+    return OpenServerFor(db, address, use);
 }
 
 void AsSuperuser(const QString& database, const QStringList& statements) {

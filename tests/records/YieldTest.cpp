@@ -3,6 +3,7 @@
 // out, the reference units' runs kept out, and a failed unit passing its retest with or without a
 // repair between.
 #include "GeneratedRuns.h"
+#include "YieldFiguresText.h"
 #include "records/RecordConnection.h"
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
@@ -84,21 +85,8 @@ TRunFilter Days(int from, int to) {
     return filter;
 }
 
-// The figures in one line, so that a case that fails shows them all.
 std::string Figures(const TYieldCounts& c, int referenceRuns) {
-    return QStringLiteral("runs %1 pass %2 fail %3 incomplete %4 | units %5 first %6 second %7 final %8 "
-                          "undecided %9 | reference runs %10")
-        .arg(c.runs)
-        .arg(c.passed)
-        .arg(c.failed)
-        .arg(c.incomplete)
-        .arg(c.units)
-        .arg(c.firstPass)
-        .arg(c.secondPass)
-        .arg(c.finalPass)
-        .arg(c.undecidedUnits)
-        .arg(referenceRuns)
-        .toStdString();
+    return (YieldFiguresText(c) + QStringLiteral(" | reference runs %1").arg(referenceRuns)).toStdString();
 }
 } // namespace
 
